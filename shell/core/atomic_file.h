@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string_view>
+
+// Replaces the file at `path` with `bytes` so that readers see either the whole old content
+// or the whole new one, never a torn write: a temporary file in the same folder is written,
+// flushed to disk and renamed over the target. Missing parent folders are created.
+// Returns the operating system's error text on failure, nothing on success.
+std::optional<QString> replaceFileAtomically(const QString& path, std::string_view bytes);
