@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -52,15 +51,18 @@ TEST_F(DebugLogTest, KeepsEarlierContentAndRecreatesARemovedFile)
     EXPECT_EQ(readAll(logPath()), QByteArray("two\n"));
 }
 
-TEST_F(DebugLogTest, UnwritableFolderIsSilent)
+TEST_F(DebugLogTest, TemporaryFolderThatIsAFileIsSilent)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
+    // Unwritable even for root, unlike a folder without write permission.
     ScopedEnv on("WC_DEBUG", "1");
-    ASSERT_EQ(::chmod(tmp.path().toUtf8().constData(), 0500), 0);
+    const QString notAFolder = tmp.filePath("plain-file");
+    {
+        QFile file(notAFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ScopedEnv blocked("TMPDIR", notAFolder.toUtf8().constData());
     debug_log("lost");
-    ::chmod(tmp.path().toUtf8().constData(), 0700);
-    EXPECT_FALSE(QFile::exists(logPath()));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"plain-file"});
 }
 
 TEST_F(DebugLogTest, MissingTemporaryFolderIsSilent)
