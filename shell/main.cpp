@@ -1,0 +1,50 @@
+#include "core/app_identity.h"
+#include "platform/chromium_setup.h"
+#include "platform/paths.h"
+#include "platform/quit_signals.h"
+#include "platform/shell.h"
+#include "platform/single_instance.h"
+#include "platform/ui_scheme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    configureChromium();
+    ui_scheme::registerScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(app::kExecutableName.data()));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(app::kProductName.data()));
+    QApplication::setApplicationVersion(QString::fromUtf8(app::kVersion.data()));
+    QApplication::setDesktopFileName(QString::fromUtf8(app::kBundleId.data()));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(paths::runtimeFolder());
+    switch (instance.claim(QApplication::arguments(), QDir::currentPath())) {
+    case SingleInstance::Role::HandedOver:
+        return 0;
+    case SingleInstance::Role::Failed:
+        std::fprintf(stderr, "error while running %s: the single-instance lock cannot be taken\n",
+                     app::kProductName.data());
+        return 1;
+    case SingleInstance::Role::Primary:
+        break;
+    }
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QApplication::quit);
+
+    Shell shell;
+    QObject::connect(&instance, &SingleInstance::handedOver, &shell, [&shell] { shell.showWidget(); });
+    try {
+        shell.start();
+    } catch (const StartupError& error) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", error.what());
+        return 1;
+    }
+    return application.exec();
+}

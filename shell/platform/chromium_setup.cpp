@@ -1,0 +1,18 @@
+#include "platform/chromium_setup.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <unistd.h>
+
+void configureChromium()
+{
+    // Both pages share one renderer, and nothing here needs the GPU: the cards are small and
+    // mostly static, and software compositing keeps memory low.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                "--process-per-site --disable-gpu --disable-background-networking --disable-component-update "
+                "--disable-sync --no-first-run");
+    // Chromium refuses to run as root with its sandbox; only then is it switched off.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}

@@ -1,0 +1,84 @@
+#include "platform/web_host.h"
+
+#include "core/app_identity.h"
+#include "platform/page_bridge.h"
+#include "platform/qt_window_system.h"
+#include "platform/ui_scheme.h"
+#include "platform/web_window.h"
+
+#include <QDir>
+#include <QWebEngineProfile>
+
+namespace {
+
+const WebWindow::Definition kDefinitions[] = {
+    {QStringLiteral("main"), QStringLiteral("index.html"), QString::fromUtf8(app::kProductName.data()),
+     QSize(384, 600)},
+    {QStringLiteral("pocket"), QStringLiteral("pocket.html"), QString::fromUtf8(app::kStopwatchTitle.data()),
+     QSize(348, 185)},
+};
+
+PageBridge::Answer answer(const CommandResult& result)
+{
+    if (!result.ok)
+        return {false, QString::fromStdString(result.error)};
+    return {true, QString::fromStdString(result.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};
+}
+
+}  // namespace
+
+WebHost::WebHost(const QString& dataFolder, const CommandTable& commands, QtWindowSystem& windows)
+    : commands_(commands)
+    , windowSystem_(windows)
+    , profile_(std::make_unique<QWebEngineProfile>(QStringLiteral("pages")))
+    , schemeHandler_(std::make_unique<UiSchemeHandler>())
+{
+    profile_->setPersistentStoragePath(QDir(dataFolder).filePath(QStringLiteral("webengine")));
+    profile_->setCachePath(QDir(dataFolder).filePath(QStringLiteral("webengine-cache")));
+    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile_->setSpellCheckEnabled(false);
+    profile_->installUrlSchemeHandler(ui_scheme::kScheme, schemeHandler_.get());
+}
+
+WebHost::~WebHost()
+{
+    windows_.clear();
+    profile_.reset();
+}
+
+void WebHost::createWindows()
+{
+    for (const WebWindow::Definition& definition : kDefinitions) {
+        auto dispatch = [this](const QString& window, const QString& command, const QString& argsJson) {
+            nlohmann::json args = nlohmann::json::parse(argsJson.toStdString(), nullptr, false);
+            if (args.is_discarded())
+                return PageBridge::Answer{false, QStringLiteral("Arguments must be JSON.")};
+            return answer(commands_.dispatch(command.toStdString(), window.toStdString(), args));
+        };
+        auto* bridge = new PageBridge(definition.label, std::move(dispatch));
+        auto window = std::make_unique<WebWindow>(definition, profile_.get(), bridge);
+        bridges_.push_back(bridge);
+        const QString label = definition.label;
+        connect(window.get(), &WebWindow::closeRequested, this, [this, label] { emit closeRequested(label); });
+        connect(window.get(), &WebWindow::moved, this, [this, label] { emit moved(label); });
+        windowSystem_.add(window.get());
+        windows_.push_back(std::move(window));
+    }
+    for (const auto& window : windows_)
+        window->loadDocument();
+}
+
+void WebHost::sendEvent(const QString& window, const QString& name, const nlohmann::json& payload)
+{
+    for (PageBridge* bridge : bridges_)
+        if (bridge->window() == window)
+            bridge->sendEvent(name, QString::fromStdString(payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+}
+
+void WebHost::broadcast(const QString& name, const nlohmann::json& payload)
+{
+    const QString text = QString::fromStdString(payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    for (PageBridge* bridge : bridges_)
+        bridge->sendEvent(name, text);
+}

@@ -1,0 +1,72 @@
+#include "platform/web_window.h"
+
+#include "platform/locked_page.h"
+#include "platform/page_bridge.h"
+#include "platform/ui_scheme.h"
+#include "platform/window_hints.h"
+
+#include <QCloseEvent>
+#include <QWebChannel>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWindow>
+
+WebWindow::WebWindow(const Definition& definition, QWebEngineProfile* profile, PageBridge* bridge)
+    : label_(definition.label)
+    , document_(definition.document)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(definition.title);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setFixedSize(definition.initialSize);
+
+    auto* page = new LockedPage(profile, this);
+    auto* channel = new QWebChannel(page);
+    bridge->setParent(channel);
+    channel->registerObject(QStringLiteral("shell"), bridge);
+    page->setWebChannel(channel);
+
+    QWebEngineScript script;
+    script.setName(QStringLiteral("desk-shell-bridge"));
+    script.setSourceCode(pageBridgeScript());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    page->scripts().insert(script);
+
+    setPage(page);
+}
+
+void WebWindow::loadDocument()
+{
+    setUrl(ui_scheme::urlOf(document_));
+}
+
+void WebWindow::setAlwaysOnTop(bool on)
+{
+    // The widget-level flag call would hide the window; the window handle's does not.
+    if (QWindow* handle = windowHandle())
+        handle->setFlag(Qt::WindowStaysOnTopHint, on);
+    else
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void WebWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    emit closeRequested();
+}
+
+void WebWindow::moveEvent(QMoveEvent* event)
+{
+    QWebEngineView::moveEvent(event);
+    emit moved();
+}
+
+void WebWindow::showEvent(QShowEvent* event)
+{
+    QWebEngineView::showEvent(event);
+    if (QWindow* handle = windowHandle())
+        keepOffTaskbar(*handle);
+}

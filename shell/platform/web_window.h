@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWebEngineView>
+
+class QWebEngineProfile;
+class QWebChannel;
+class PageBridge;
+
+// A frameless, transparent, fixed-size window showing one served document. Close requests
+// never close it: they are reported, and the owner decides.
+class WebWindow : public QWebEngineView {
+    Q_OBJECT
+public:
+    struct Definition {
+        QString label;
+        QString document;
+        QString title;
+        QSize initialSize;
+    };
+
+    WebWindow(const Definition& definition, QWebEngineProfile* profile, PageBridge* bridge);
+
+    const QString& label() const { return label_; }
+    void loadDocument();
+    void setAlwaysOnTop(bool on);
+
+signals:
+    void closeRequested();
+    void moved();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString label_;
+    QString document_;
+};

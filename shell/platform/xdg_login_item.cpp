@@ -1,0 +1,80 @@
+#include "platform/xdg_login_item.h"
+
+#include "core/app_identity.h"
+#include "core/atomic_file.h"
+
+#include <QDir>
+#include <QFile>
+
+XdgLoginItem::XdgLoginItem(QString entryPath, QString executable)
+    : entryPath_(std::move(entryPath))
+    , executable_(std::move(executable))
+{
+}
+
+QString XdgLoginItem::defaultEntryPath()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || QDir::isRelativePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return QDir(config).filePath(QStringLiteral("autostart/") + QString::fromUtf8(app::kBundleId.data()) +
+                                 QStringLiteral(".desktop"));
+}
+
+bool XdgLoginItem::isRegistered()
+{
+    QFile file(entryPath_);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Only the main group counts; a desktop that hid the entry turned it off.
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine().trimmed();
+        if (line.startsWith('['))
+            inMainGroup = line == "[Desktop Entry]";
+        else if (inMainGroup && line.replace(' ', "") == "Hidden=true")
+            return false;
+    }
+    return true;
+}
+
+void XdgLoginItem::setRegistered(bool registered)
+{
+    if (!registered) {
+        QFile::remove(entryPath_);
+        return;
+    }
+    const QString entry = QStringLiteral(
+                              "[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Name=%1\n"
+                              "Comment=%2\n"
+                              "Exec=%3\n"
+                              "Icon=%4\n"
+                              "Terminal=false\n"
+                              "StartupNotify=false\n"
+                              "X-GNOME-Autostart-enabled=true\n")
+                              .arg(QString::fromUtf8(app::kProductName.data()),
+                                   QString::fromUtf8(app::kDescription.data()), desktopExecValue(executable_),
+                                   QString::fromUtf8(app::kBundleId.data()));
+    replaceFileAtomically(entryPath_, entry.toStdString());
+}
+
+QString desktopExecValue(const QString& executable)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    QString escaped;
+    bool needsQuotes = false;
+    for (const QChar c : executable) {
+        if (reserved.contains(c))
+            needsQuotes = true;
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            escaped += '\\';
+        if (c == '%')
+            escaped += '%';
+        escaped += c;
+    }
+    QString value = needsQuotes ? '"' + escaped + '"' : escaped;
+    // The string type of desktop entries escapes backslashes once more.
+    return value.replace('\\', QStringLiteral("\\\\"));
+}

@@ -1,0 +1,248 @@
+// Runs the real program under a private X server with a window manager, a compositor and a
+// tray host, each test with its own HOME and XDG folders.
+"use strict";
+const { spawn, spawnSync, execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const net = require("node:net");
+
+const ROOT = path.resolve(__dirname, "../..");
+const BINARY = process.env.WC_BINARY || path.join(ROOT, "build", "harvella-world-clock");
+const BUNDLE_ID = "com.harvella.worldclock";
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+async function waitFor(what, predicate, timeoutMs = 15000, stepMs = 100) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    last = await predicate();
+    if (last) return last;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(stepMs);
+  }
+}
+
+// An environment without the variables set to undefined, which child processes must not see.
+function withoutUnset(env) {
+  return Object.fromEntries(Object.entries(env).filter(([, value]) => value !== undefined));
+}
+
+function freeDisplay() {
+  for (let n = 90 + Math.floor(Math.random() * 200); ; n++) {
+    if (!fs.existsSync(`/tmp/.X11-unix/X${n}`) && !fs.existsSync(`/tmp/.X${n}-lock`)) return n;
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+// One X session: Xvfb, openbox, xcompmgr and (optionally) trayer.
+class Desktop {
+  constructor({ dpi = 96, width = 1920, height = 1080, tray = true } = {}) {
+    this.options = { dpi, width, height, tray };
+    this.children = [];
+  }
+
+  async start() {
+    const n = freeDisplay();
+    this.display = `:${n}`;
+    const { width, height, dpi } = this.options;
+    this.spawnChild("Xvfb", [this.display, "-screen", "0", `${width}x${height}x24`, "-noreset", "-nolisten", "tcp", "-dpi", String(dpi)]);
+    await waitFor("the X server", () => fs.existsSync(`/tmp/.X11-unix/X${n}`));
+    if (dpi !== 96) {
+      spawnSync("xrdb", ["-merge"], { input: `Xft.dpi: ${dpi}\n`, env: this.env() });
+    }
+    this.spawnChild("openbox", ["--sm-disable"]);
+    this.spawnChild("xcompmgr", []);
+    await waitFor("the window manager", () => this.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"));
+    if (this.options.tray) this.startTray();
+    return this;
+  }
+
+  startTray() {
+    this.spawnChild("trayer", ["--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "160", "--height", "28", "--SetDockType", "true", "--SetPartialStrut", "true"]);
+  }
+
+  spawnChild(command, args) {
+    const child = spawn(command, args, { env: this.env(), stdio: "ignore" });
+    this.children.push(child);
+    return child;
+  }
+
+  env(extra = {}) {
+    return { ...process.env, DISPLAY: this.display, ...extra };
+  }
+
+  // Runs an X client and answers its standard output ("" on failure).
+  x(argv) {
+    const result = spawnSync(argv[0], argv.slice(1), { env: this.env(), encoding: "utf8" });
+    return result.status === 0 ? result.stdout : "";
+  }
+
+  async stop() {
+    for (const child of this.children.reverse()) child.kill("SIGKILL");
+    this.children = [];
+    await sleep(100);
+  }
+}
+
+// A user with an empty home; the program under test runs as that user.
+class User {
+  constructor() {
+    this.home = fs.mkdtempSync(path.join(os.tmpdir(), "wc-e2e-"));
+    this.runtime = path.join(this.home, "run");
+    this.tmp = path.join(this.home, "tmp");
+    fs.mkdirSync(this.runtime, { mode: 0o700 });
+    fs.mkdirSync(this.tmp);
+    this.dataFolder = path.join(this.home, ".local", "share", BUNDLE_ID);
+  }
+
+  env(extra = {}) {
+    const env = {
+      HOME: this.home,
+      XDG_RUNTIME_DIR: this.runtime,
+      XDG_DATA_HOME: path.join(this.home, ".local", "share"),
+      XDG_CONFIG_HOME: path.join(this.home, ".config"),
+      XDG_CACHE_HOME: path.join(this.home, ".cache"),
+      TMPDIR: this.tmp,
+      ...extra,
+    };
+    return env;
+  }
+
+  file(...parts) {
+    return path.join(this.home, ...parts);
+  }
+
+  remove() {
+    fs.rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+// One run of the program.
+class App {
+  constructor(desktop, user, { env = {}, args = [], devtools = false } = {}) {
+    this.desktop = desktop;
+    this.user = user;
+    this.options = { env, args, devtools };
+    this.output = "";
+  }
+
+  async start() {
+    // The log stays off unless a test switches it on.
+    const extra = { WC_DEBUG: undefined, ...this.options.env };
+    if (this.options.devtools) {
+      this.port = await freePort();
+      extra.QTWEBENGINE_REMOTE_DEBUGGING = `127.0.0.1:${this.port}`;
+    }
+    const env = withoutUnset(this.desktop.env(this.user.env(extra)));
+    this.process = spawn(BINARY, this.options.args, { env, cwd: this.user.home, stdio: ["ignore", "pipe", "pipe"] });
+    this.process.stdout.on("data", (d) => (this.output += d));
+    this.process.stderr.on("data", (d) => (this.output += d));
+    this.exited = new Promise((resolve) => this.process.on("exit", (code, signal) => resolve({ code, signal })));
+    return this;
+  }
+
+  running() {
+    return this.process.exitCode === null && this.process.signalCode === null;
+  }
+
+  // A second launch with the same user and desktop: resolves with its exit status.
+  launchAgain(args = []) {
+    const env = withoutUnset(this.desktop.env(this.user.env({ WC_DEBUG: undefined })));
+    return new Promise((resolve) => {
+      const child = spawn(BINARY, args, { env, cwd: this.user.home, stdio: "ignore" });
+      child.on("exit", (code, signal) => resolve({ code, signal }));
+    });
+  }
+
+  // X window id of a window by its title, among the program's windows that have a real size.
+  windowId(title) {
+    const ids = this.desktop.x(["xdotool", "search", "--all", "--pid", String(this.process.pid), "--name", `^${title}$`]).split("\n").filter(Boolean);
+    for (const id of ids) {
+      const info = this.desktop.x(["xwininfo", "-id", id]);
+      if (/Width: (\d+)/.exec(info) && Number(/Width: (\d+)/.exec(info)[1]) > 10) return id;
+    }
+    return null;
+  }
+
+  geometry(title) {
+    const id = this.windowId(title);
+    if (!id) return null;
+    const info = this.desktop.x(["xwininfo", "-id", id]);
+    const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+    return {
+      id,
+      x: num("Absolute upper-left X"),
+      y: num("Absolute upper-left Y"),
+      width: num("Width"),
+      height: num("Height"),
+      viewable: /Map State: IsViewable/.test(info),
+    };
+  }
+
+  visible(title) {
+    const g = this.geometry(title);
+    return Boolean(g && g.viewable);
+  }
+
+  async stop(signal = "SIGTERM") {
+    if (this.running()) this.process.kill(signal);
+    const timer = setTimeout(() => this.process.kill("SIGKILL"), 10000);
+    const result = await this.exited;
+    clearTimeout(timer);
+    return result;
+  }
+
+  // DevTools client of one page ("index.html" or "pocket.html").
+  async page(document) {
+    const CDP = require("chrome-remote-interface");
+    const target = await waitFor(`the ${document} page`, async () => {
+      try {
+        const targets = await CDP.List({ host: "127.0.0.1", port: this.port });
+        return targets.find((t) => t.type === "page" && t.url.endsWith(`/${document}`));
+      } catch {
+        return null;
+      }
+    });
+    const client = await CDP({ host: "127.0.0.1", port: this.port, target });
+    await client.Runtime.enable();
+    const evaluate = async (expression) => {
+      const { result, exceptionDetails } = await client.Runtime.evaluate({ expression, awaitPromise: true, returnByValue: true });
+      if (exceptionDetails) throw new Error(`${document}: ${exceptionDetails.exception ? exceptionDetails.exception.description : exceptionDetails.text}`);
+      return result.value;
+    };
+    return { client, evaluate, close: () => client.close() };
+  }
+}
+
+// Processes of this binary that belong to a user (by their HOME), the web engine's helpers excluded.
+function programProcesses(user) {
+  const pids = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const exe = fs.readlinkSync(`/proc/${entry}/exe`);
+      if (path.basename(exe) !== path.basename(BINARY)) continue;
+      const environ = fs.readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
+      if (environ.includes(`HOME=${user.home}`)) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return pids;
+}
+
+module.exports = { Desktop, User, App, waitFor, sleep, programProcesses, BINARY, ROOT, BUNDLE_ID, execFileSync };

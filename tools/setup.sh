@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs whatever is missing (Debian packages, npm packages) and builds.
+# Usage: tools/setup.sh [--for-tests]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_packages=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  nlohmann-json3-dev libxcb1-dev libgtest-dev libgmock-dev
+)
+test_packages=(
+  xvfb xauth openbox xcompmgr trayer xdotool wmctrl x11-utils x11-xserver-utils
+  desktop-file-utils
+)
+
+wanted=("${build_packages[@]}")
+[[ "${1:-}" == "--for-tests" ]] && wanted+=("${test_packages[@]}")
+command -v node >/dev/null && command -v npm >/dev/null || wanted+=(nodejs npm)
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "installed" ]] || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  as_root=()
+  ((EUID == 0)) || as_root=(sudo)
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci only when the lock file changed since the last install.
+if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
+  npm ci --no-audit --no-fund
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
