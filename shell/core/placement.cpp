@@ -1,0 +1,194 @@
+#include "core/placement.h"
+
+#include "core/debug_log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kIntMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kIntMax = std::numeric_limits<std::int32_t>::max();
+
+int clampToInt(std::int64_t value)
+{
+    return static_cast<int>(std::clamp(value, kIntMin, kIntMax));
+}
+
+// Placement rule: a grip of the card must stay reachable (physical pixels, not scaled).
+constexpr std::int64_t kGripLeft = 80;
+constexpr std::int64_t kGripTop = 20;
+constexpr std::int64_t kGripRight = 80;
+constexpr std::int64_t kGripBottom = 60;
+
+// Default place: the widget window at its initial width (384) then shows its card 8 logical
+// pixels from the top and the right edge of the work area.
+constexpr double kDefaultFromRight = 370;
+constexpr double kDefaultAboveTop = 14;
+
+// Edge snap.
+constexpr double kCatchDistance = 18;
+constexpr double kSnapGap = 8;
+
+// `fit`: the card margin on both sides.
+constexpr double kFitMargin = 2 * kCardMargin;
+
+std::string monitorName(const std::string& name)
+{
+    if (name.empty())
+        return "-";
+    std::string clean = name;
+    std::replace_if(clean.begin(), clean.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return clean;
+}
+
+}  // namespace
+
+std::int32_t scaledPixels(double scale, double constant)
+{
+    const double product = scale * constant;
+    if (std::isnan(product))
+        return 0;
+    if (product >= static_cast<double>(kIntMax))
+        return static_cast<std::int32_t>(kIntMax);
+    if (product <= static_cast<double>(kIntMin))
+        return static_cast<std::int32_t>(kIntMin);
+    return static_cast<std::int32_t>(std::trunc(product));
+}
+
+bool acceptsSavedPosition(const Monitor& monitor, std::int64_t x, std::int64_t y)
+{
+    const Rect& work = monitor.workArea;
+    const std::int64_t m = scaledPixels(monitor.scale, kCardMargin);
+    const std::int64_t left = work.x;
+    const std::int64_t top = work.y;
+    return x + m + kGripLeft > left && y + m + kGripTop > top && x + m < left + work.width - kGripRight &&
+           y + m < top + work.height - kGripBottom;
+}
+
+Point defaultPlace(const Monitor& primary)
+{
+    const Rect& work = primary.workArea;
+    const std::int64_t x = std::int64_t{work.x} + work.width - scaledPixels(primary.scale, kDefaultFromRight);
+    const std::int64_t y = std::int64_t{work.y} - scaledPixels(primary.scale, kDefaultAboveTop);
+    return {clampToInt(x), clampToInt(y)};
+}
+
+Point snapToEdges(Point outer, Size outerSize, const Monitor& monitor)
+{
+    const double s = monitor.scale;
+    const std::int64_t m = scaledPixels(s, kCardMargin);
+    const std::int64_t t = scaledPixels(s, kCatchDistance);
+    const std::int64_t g = scaledPixels(s, kSnapGap);
+    const Rect& work = monitor.workArea;
+    const std::int64_t left = work.x;
+    const std::int64_t top = work.y;
+    const std::int64_t right = left + work.width;
+    const std::int64_t bottom = top + work.height;
+    const std::int64_t x = outer.x;
+    const std::int64_t y = outer.y;
+    const std::int64_t w = outerSize.width;
+    const std::int64_t h = outerSize.height;
+
+    std::int64_t snappedX = x;
+    if (std::llabs(x + m - left) < t)
+        snappedX = left + g - m;
+    else if (std::llabs(right - (x + w - m)) < t)
+        snappedX = right - w - g + m;
+
+    std::int64_t snappedY = y;
+    if (std::llabs(y + m - top) < t)
+        snappedY = top + g - m;
+    else if (std::llabs(bottom - (y + h - m)) < t)
+        snappedY = bottom - h - g + m;
+
+    return {clampToInt(snappedX), clampToInt(snappedY)};
+}
+
+FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor>& monitor,
+                const std::optional<Point>& position)
+{
+    FitPlan plan;
+    plan.width = std::ceil(cardWidth) + kFitMargin;  // never limited
+    plan.height = std::ceil(cardHeight) + kFitMargin;
+    if (!monitor || !position)
+        return plan;
+    const double s = monitor->scale;
+    if (!(s > 0) || !std::isfinite(s))
+        return plan;  // a scale no real screen has: size without the limit rather than divide by 0
+
+    const std::int64_t top = monitor->workArea.y;
+    const std::int64_t available = monitor->workArea.height;
+    std::int64_t physicalHeight = scaledPixels(s, plan.height);
+    if (available < physicalHeight)
+        physicalHeight = available;
+    plan.height = static_cast<double>(physicalHeight) / s;
+    if (std::int64_t{position->y} + physicalHeight > top + available)
+        plan.moveTo = Point{position->x, clampToInt(std::max(top, top + available - physicalHeight))};
+    return plan;
+}
+
+void placeWindow(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
+                 std::optional<std::int32_t> savedY)
+{
+    const auto monitors = windows.monitors();
+    if (monitors) {
+        for (const Monitor& monitor : *monitors) {
+            debug_log("monitor " + monitorName(monitor.name) + " sf=" + formatLogNumber(monitor.scale) +
+                      " pos=" + formatPoint(Point{monitor.bounds.x, monitor.bounds.y}) +
+                      " size=" + formatSize(Size{monitor.bounds.width, monitor.bounds.height}) +
+                      " work=" + formatRect(monitor.workArea));
+        }
+    }
+    debug_log("prefs px=" + formatCoordinate(savedX) + " py=" + formatCoordinate(savedY));
+
+    if (savedX && savedY && monitors) {
+        for (const Monitor& monitor : *monitors) {
+            if (acceptsSavedPosition(monitor, *savedX, *savedY)) {
+                windows.move(label, Point{*savedX, *savedY});
+                return;
+            }
+        }
+    }
+
+    const auto primary = windows.primaryMonitor();
+    if (!primary)
+        return;
+    const Point place = defaultPlace(*primary);
+    windows.move(label, place);
+    debug_log("default place " + std::to_string(place.x) + "," + std::to_string(place.y));
+}
+
+void fitWindow(WindowSystem& windows, std::string_view label, double cardWidth, double cardHeight)
+{
+    std::optional<Monitor> monitor = windows.monitorOf(label);
+    std::optional<Point> position = monitor ? windows.outerPosition(label) : std::nullopt;
+    const FitPlan plan = planFit(cardWidth, cardHeight, monitor, position);
+    if (plan.moveTo)
+        windows.move(label, *plan.moveTo);
+    windows.setInnerSize(label, plan.width, plan.height);
+    debug_log("fit " + formatLogNumber(cardWidth) + "x" + formatLogNumber(cardHeight) + " -> " +
+              formatLogNumber(plan.width) + "x" + formatLogNumber(plan.height) + "; outer " +
+              formatPoint(windows.outerPosition(label)) + " " + formatSize(windows.outerSize(label)));
+}
+
+std::string formatPoint(const std::optional<Point>& point)
+{
+    return point ? std::to_string(point->x) + "," + std::to_string(point->y) : "-";
+}
+
+std::string formatSize(const std::optional<Size>& size)
+{
+    return size ? std::to_string(size->width) + "x" + std::to_string(size->height) : "-";
+}
+
+std::string formatRect(const Rect& rect)
+{
+    return formatPoint(Point{rect.x, rect.y}) + " " + formatSize(Size{rect.width, rect.height});
+}
+
+std::string formatCoordinate(const std::optional<std::int32_t>& value)
+{
+    return value ? std::to_string(*value) : "-";
+}

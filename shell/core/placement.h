@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/window_system.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Window placement arithmetic. All coordinates are physical pixels unless a
+// name says "logical"; sums are computed in 64 bits and positions handed to the window system
+// are limited to the signed 32-bit range.
+
+// A scale factor times a constant: computed in floating point, truncated towards zero,
+// limited to the signed 32-bit range; not-a-number gives 0.
+std::int32_t scaledPixels(double scale, double constant);
+
+// The card margin: 22 logical pixels around the card in both documents.
+inline constexpr int kCardMargin = 22;
+
+// Placement rule, step 2: is a saved outer position (x, y) usable on this monitor? The card's
+// top-left corner (x + m, y + m, m = 22·s) must lie within the work area widened by 80 px on
+// the left and 20 at the top and narrowed by 80 on the right and 60 at the bottom (unscaled).
+bool acceptsSavedPosition(const Monitor& monitor, std::int64_t x, std::int64_t y);
+
+// Placement rule, step 3: x = L + WA − 370·s, y = T − 14·s on the primary monitor.
+Point defaultPlace(const Monitor& primary);
+
+// Move settling, step 5: snap the card to an edge of the monitor's work area when it lies
+// within 18·s of it, leaving a gap of 8·s; the left and top edges win over right and bottom.
+Point snapToEdges(Point outer, Size outerSize, const Monitor& monitor);
+
+// `fit`, steps 1 and 2: the logical inner size to set and, when the bottom would leave the
+// work area, where to move the window first. `monitor` and `position` are the window's
+// monitor and outer position when both could be read, else nothing (no height limit).
+struct FitPlan {
+    double width = 0;   // logical
+    double height = 0;  // logical
+    std::optional<Point> moveTo;
+    bool operator==(const FitPlan&) const = default;
+};
+FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor>& monitor,
+                const std::optional<Point>& position);
+
+// The placement rule for one window with its saved position; logs "monitor",
+// "prefs" and, when it falls back, "default place". With no usable primary monitor the window
+// is left where it is.
+void placeWindow(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
+                 std::optional<std::int32_t> savedY);
+
+// The command `fit` for the calling window, with the "fit" log line.
+void fitWindow(WindowSystem& windows, std::string_view label, double cardWidth, double cardHeight);
+
+// Renderings for the diagnostic lines: "1133,38", "384x600", "0,25 1920x1055"; "-" when absent.
+std::string formatPoint(const std::optional<Point>& point);
+std::string formatSize(const std::optional<Size>& size);
+std::string formatRect(const Rect& rect);
+std::string formatCoordinate(const std::optional<std::int32_t>& value);

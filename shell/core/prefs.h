@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The window placement record, in the order of the keys of "window.json".
+// Positions are the windows' outer top-left corners in physical pixels.
+struct Prefs {
+    std::optional<std::int32_t> px;         // widget window
+    std::optional<std::int32_t> py;
+    bool always_on_top = false;             // both windows
+    std::optional<std::int32_t> pocket_px;  // stopwatch window
+    std::optional<std::int32_t> pocket_py;
+
+    bool operator==(const Prefs&) const = default;
+};
+
+inline constexpr std::string_view kWindowFileName = "window.json";
+
+// The exact bytes of "window.json": two-space indent, `"key": value`, null for an absent
+// position, no line feed after the closing brace.
+std::string formatPrefs(const Prefs& prefs);
+
+// Strict reading of the text of "window.json". Nothing when the file is to be rejected:
+// not valid UTF-8 (a byte order mark counts as foreign), not exactly one JSON value followed
+// only by white space, not an object, a key occurring twice in any object, "always_on_top"
+// missing or not a boolean, a position key that is neither null nor an integer in the signed
+// 32-bit range (100.5 and 100.0 are both rejected). Unknown keys are ignored.
+std::optional<Prefs> parsePrefs(std::string_view text);
+
+// Load step 2 and 3: the whole file read and parsed; defaults when it is missing, unreadable,
+// not UTF-8 or rejected. Never writes.
+Prefs readPrefsFile(const QString& path);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF).
+bool isValidUtf8(std::string_view text);

@@ -1,0 +1,102 @@
+#include "core/shell_commands.h"
+
+#include "core/placement.h"
+#include "core/site_path.h"
+
+#include <memory>
+
+namespace {
+
+using nlohmann::json;
+
+// An optional argument that the table has already type-checked: nothing when absent or null.
+std::optional<bool> optionalBool(const json& args, const char* name)
+{
+    const auto found = args.find(name);
+    if (found == args.end() || found->is_null())
+        return std::nullopt;
+    return found->get<bool>();
+}
+
+std::optional<std::string> optionalString(const json& args, const char* name)
+{
+    const auto found = args.find(name);
+    if (found == args.end() || found->is_null())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+}  // namespace
+
+void registerShellCommands(CommandTable& table, const ShellContext& context)
+{
+    const auto ctx = std::make_shared<ShellContext>(context);
+    if (!ctx->pocketAction) {
+        ctx->pocketAction = [](const std::string&, const std::optional<std::string>&) {
+            return CommandResult::failure(std::string(kStopwatchUnavailable));
+        };
+    }
+    if (!ctx->pocketDetached)
+        ctx->pocketDetached = [] { return false; };
+
+    table.add("get_os", {{}, false, [ctx](const CommandCall&) {
+                             const bool onTop = ctx->state.prefs().always_on_top;  // false when unusable
+                             const bool atLogin = ctx->login.isRegistered();
+                             return CommandResult::success(json{{"alwaysOnTop", onTop},
+                                                                {"openAtLogin", atLogin},
+                                                                {"platform", std::string(kPlatform)}});
+                         }});
+
+    table.add("set_os",
+              {{{"alwaysOnTop", ArgType::Boolean, false}, {"openAtLogin", ArgType::Boolean, false}}, true,
+               [ctx](const CommandCall& call) {
+                   const std::optional<bool> onTop = optionalBool(call.args, "alwaysOnTop");
+                   const std::optional<bool> atLogin = optionalBool(call.args, "openAtLogin");
+                   if (onTop) {
+                       ctx->windows.setAlwaysOnTop(*call.window, *onTop);
+                       if (ctx->windows.exists(kPocketWindow))
+                           ctx->windows.setAlwaysOnTop(kPocketWindow, *onTop);
+                       if (ctx->state.update([&](Prefs& prefs) { prefs.always_on_top = *onTop; }))
+                           ctx->state.save();
+                   }
+                   if (atLogin)
+                       ctx->login.setRegistered(*atLogin);
+                   return CommandResult::success();
+               }});
+
+    table.add("hide", {{}, true, [ctx](const CommandCall& call) {
+                           ctx->windows.hide(*call.window);
+                           if (*call.window == kMainWindow && ctx->windows.exists(kPocketWindow))
+                               ctx->windows.hide(kPocketWindow);
+                           return CommandResult::success();
+                       }});
+
+    table.add("fit", {{{"width", ArgType::Number}, {"height", ArgType::Number}}, true, [ctx](const CommandCall& call) {
+                          fitWindow(ctx->windows, *call.window, call.args.at("width").get<double>(),
+                                    call.args.at("height").get<double>());
+                          return CommandResult::success();
+                      }});
+
+    table.add("ready", {{}, true, [ctx](const CommandCall& call) {
+                            if (*call.window == kPocketWindow && !ctx->pocketDetached())
+                                return CommandResult::success();
+                            ctx->windows.show(*call.window, /*focus=*/false);
+                            return CommandResult::success();
+                        }});
+
+    table.add("drag", {{}, true, [ctx](const CommandCall& call) {
+                           ctx->windows.startDrag(*call.window);
+                           return CommandResult::success();
+                       }});
+
+    table.add("open_site", {{{"path", ArgType::String}}, false, [ctx](const CommandCall& call) {
+                                ctx->urls.open(siteAddress(call.args.at("path").get<std::string>()));
+                                return CommandResult::success();
+                            }});
+
+    table.add("pocket_action",
+              {{{"action", ArgType::String}, {"value", ArgType::String, false}}, false, [ctx](const CommandCall& call) {
+                   return ctx->pocketAction(call.args.at("action").get<std::string>(),
+                                            optionalString(call.args, "value"));
+               }});
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/app_state.h"
+#include "core/command_table.h"
+#include "core/window_system.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The launch-at-login facility. A failed query answers false; a failed change is ignored.
+class LoginItem {
+public:
+    virtual ~LoginItem() = default;
+    virtual bool isRegistered() = 0;
+    virtual void setRegistered(bool registered) = 0;
+};
+
+// Opens an address in the user's default browser; failures are ignored.
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual void open(std::string url) = 0;
+};
+
+// The "platform" text of `get_os`, fixed when the program is compiled.
+#if defined(__APPLE__)
+inline constexpr std::string_view kPlatform = "macos";
+#elif defined(_WIN32)
+inline constexpr std::string_view kPlatform = "windows";
+#elif defined(__linux__)
+inline constexpr std::string_view kPlatform = "linux";
+#else
+inline constexpr std::string_view kPlatform = "unknown";
+#endif
+
+inline constexpr std::string_view kStopwatchUnavailable = "Stopwatch is not available.";
+
+// What the commands act on. The references must outlive the command table. The stopwatch
+// hooks are filled by the stopwatch piece before the commands are registered; left
+// empty, `pocket_action` rejects with kStopwatchUnavailable and the stopwatch counts as docked.
+struct ShellContext {
+    WindowSystem& windows;
+    AppState& state;
+    LoginItem& login;
+    UrlOpener& urls;
+    // action, value (nothing when absent or null) -> the Pocket record or the engine's refusal
+    std::function<CommandResult(const std::string& action, const std::optional<std::string>& value)> pocketAction;
+    std::function<bool()> pocketDetached;  // is the stopwatch window detached?
+};
+
+// Registers the eight page commands: get_os, set_os, hide, fit, ready, drag,
+// open_site and pocket_action. The context is copied.
+void registerShellCommands(CommandTable& table, const ShellContext& context);

@@ -1,0 +1,321 @@
+#include "core/placement.h"
+#include "fake_window_system.h"
+#include "test_files.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+int px(double scale, int logical) { return static_cast<int>(std::trunc(scale * logical)); }
+
+// One 1920 × 1080 logical screen with a 25-pixel menu bar, at the given scale.
+Monitor builtIn(double scale) { return FakeWindowSystem::screen("Built-in", scale, 0, 0, 1920, 1080); }
+
+// --- scaled constants ---------------------------------------------------------------------
+
+TEST(ScaledPixels, TruncatesTowardsZeroAndLimits)
+{
+    EXPECT_EQ(scaledPixels(1, 22), 22);
+    EXPECT_EQ(scaledPixels(1.5, 22), 33);
+    EXPECT_EQ(scaledPixels(1.25, 370), 462);  // 462.5
+    EXPECT_EQ(scaledPixels(1.75, 14), 24);    // 24.5
+    EXPECT_EQ(scaledPixels(-1.5, 3), -4);     // -4.5 towards zero, not -5
+    EXPECT_EQ(scaledPixels(2, 1e10), kMax);
+    EXPECT_EQ(scaledPixels(-2, 1e10), kMin);
+    EXPECT_EQ(scaledPixels(INFINITY, 1), kMax);
+    EXPECT_EQ(scaledPixels(NAN, 22), 0);
+    EXPECT_EQ(scaledPixels(INFINITY, 0), 0);  // not a number
+}
+
+// --- placement rule -----------------------------------------------------------------------
+
+class FirstStart : public ::testing::TestWithParam<double> {};
+
+TEST_P(FirstStart, CardEightLogicalPixelsFromTheTopRightCorner)
+{
+    const double s = GetParam();
+    FakeWindowSystem ws;
+    ws.addScreen(FakeWindowSystem::screen("Left", s, px(s, -1920), 0, 1920, 1080));
+    ws.addScreen(builtIn(s), /*isPrimary=*/true);
+    ws.addWindow("main", {}, Size{px(s, 384), px(s, 600)});  // initial inner size 384 × 600
+
+    placeWindow(ws, "main", std::nullopt, std::nullopt);
+
+    const auto& window = ws.window("main");
+    const Rect work = ws.screens[1].workArea;
+    const int m = px(s, 22);
+    EXPECT_EQ(work.x + work.width - (window.position.x + window.size.width - m), px(s, 8));
+    EXPECT_EQ(window.position.y + m - work.y, px(s, 8));
+    EXPECT_EQ(window.position, (Point{work.x + work.width - px(s, 370), work.y - px(s, 14)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FirstStart, ::testing::Values(1.0, 1.5, 2.0));
+
+TEST(PlacementRule, LogsMonitorsPrefsAndDefaultPlace)
+{
+    LogCapture log;
+    FakeWindowSystem ws;
+    ws.addScreen(builtIn(2));
+    ws.addScreen(Monitor{"", 1.5, Rect{3840, 0, 2880, 1620}, Rect{3840, 0, 2880, 1560}});
+    ws.addWindow("pocket");
+    placeWindow(ws, "pocket", std::nullopt, std::nullopt);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "monitor Built-in sf=2 pos=0,0 size=3840x2160 work=0,50 3840x2110",
+                               "monitor - sf=1.5 pos=3840,0 size=2880x1620 work=3840,0 2880x1560",
+                               "prefs px=- py=-",
+                               "default place 3100,22",
+                           }));
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"move pocket 3100,22"});
+}
+
+TEST(PlacementRule, RestoresAPositionOnASecondaryMonitorLeftOfTheMain)
+{
+    LogCapture log;
+    FakeWindowSystem ws;
+    ws.addScreen(builtIn(1), true);
+    ws.addScreen(FakeWindowSystem::screen("Left", 2, -5120, -400, 2560, 1440));
+    ws.addWindow("main");
+    placeWindow(ws, "main", -4000, 500);
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"move main -4000,500"});
+    EXPECT_EQ(log.lines("prefs"), std::vector<std::string>{"prefs px=-4000 py=500"});
+    EXPECT_TRUE(log.lines("default place").empty());
+}
+
+TEST(PlacementRule, PositionOnARemovedMonitorGoesToTheDefaultPlace)
+{
+    FakeWindowSystem ws;
+    ws.addScreen(builtIn(1));
+    ws.addWindow("main");
+    placeWindow(ws, "main", 2500, 300);  // was on a screen right of the main one
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"move main 1550,11"});
+}
+
+TEST(PlacementRule, BothCoordinatesAreNeeded)
+{
+    FakeWindowSystem ws;
+    ws.addScreen(builtIn(1));
+    ws.addWindow("main");
+    placeWindow(ws, "main", std::nullopt, 40);
+    placeWindow(ws, "main", 500, std::nullopt);
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"move main 1550,11", "move main 1550,11"}));
+}
+
+TEST(PlacementRule, UnreadableMonitorListFallsBackToTheDefaultPlace)
+{
+    FakeWindowSystem ws;
+    ws.addScreen(builtIn(1));
+    ws.addWindow("main");
+    ws.failMonitors = true;
+    placeWindow(ws, "main", 500, 500);
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"move main 1550,11"});
+}
+
+TEST(PlacementRule, NoPrimaryMonitorLeavesTheWindowWhereItIs)
+{
+    LogCapture log;
+    FakeWindowSystem ws;
+    ws.addScreen(builtIn(1));
+    ws.addWindow("main", {70, 80});
+    ws.failPrimary = true;
+    placeWindow(ws, "main", std::nullopt, std::nullopt);
+    ws.primary.reset();
+    ws.failPrimary = false;
+    placeWindow(ws, "main", 5000, 5000);
+    EXPECT_TRUE(ws.calls.empty());
+    EXPECT_EQ(ws.window("main").position, (Point{70, 80}));
+    EXPECT_TRUE(log.lines("default place").empty());
+}
+
+// Each edge of the acceptance test, just inside and just outside, at scales 1 and 2.
+struct EdgeCase {
+    const char* name;
+    friend void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+    double scale;
+    char edge;   // 'l', 't', 'r', 'b'
+    int offset;  // physical distance of the card corner from the work-area edge (see below)
+    bool accepted;
+};
+
+class SavedPositionEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(SavedPositionEdges, AcceptOrDefault)
+{
+    const EdgeCase& c = GetParam();
+    FakeWindowSystem ws;
+    ws.addScreen(builtIn(c.scale));
+    ws.addWindow("main");
+    const Rect work = ws.screens[0].workArea;
+    const int m = px(c.scale, 22);
+    int x = work.x + 300;
+    int y = work.y + 300;
+    switch (c.edge) {
+    case 'l': x = work.x - c.offset - m; break;                // card corner offset px left of L
+    case 't': y = work.y - c.offset - m; break;                // card corner offset px above T
+    case 'r': x = work.x + work.width - c.offset - m; break;   // card corner offset px left of the right edge
+    case 'b': y = work.y + work.height - c.offset - m; break;  // card corner offset px above the bottom
+    }
+    EXPECT_EQ(acceptsSavedPosition(ws.screens[0], x, y), c.accepted);
+    placeWindow(ws, "main", x, y);
+    const Point expected = c.accepted ? Point{x, y} : defaultPlace(ws.screens[0]);
+    EXPECT_EQ(ws.window("main").position, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavedPositionEdges,
+    ::testing::Values(EdgeCase{"right60s1", 1, 'r', 60, false}, EdgeCase{"right80s1", 1, 'r', 80, false},
+                      EdgeCase{"right81s1", 1, 'r', 81, true}, EdgeCase{"right60s2", 2, 'r', 60, false},
+                      EdgeCase{"right80s2", 2, 'r', 80, false}, EdgeCase{"right81s2", 2, 'r', 81, true},
+                      EdgeCase{"left79s1", 1, 'l', 79, true}, EdgeCase{"left80s1", 1, 'l', 80, false},
+                      EdgeCase{"left79s2", 2, 'l', 79, true}, EdgeCase{"left80s2", 2, 'l', 80, false},
+                      EdgeCase{"top19s1", 1, 't', 19, true}, EdgeCase{"top20s1", 1, 't', 20, false},
+                      EdgeCase{"top19s2", 2, 't', 19, true}, EdgeCase{"top20s2", 2, 't', 20, false},
+                      EdgeCase{"bottom61s1", 1, 'b', 61, true}, EdgeCase{"bottom60s1", 1, 'b', 60, false},
+                      EdgeCase{"bottom61s2", 2, 'b', 61, true}, EdgeCase{"bottom60s2", 2, 'b', 60, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SavedPosition, ExtremeValuesDoNotOverflow)
+{
+    const Monitor monitor = builtIn(2);
+    EXPECT_FALSE(acceptsSavedPosition(monitor, kMax, kMax));
+    EXPECT_FALSE(acceptsSavedPosition(monitor, kMin, kMin));
+    EXPECT_EQ(defaultPlace(Monitor{"", 1e12, Rect{kMax, kMin, kMax, 0}, Rect{kMax, kMin, kMax, 10}}),
+              (Point{kMax, kMin}));
+}
+
+// --- edge snap ----------------------------------------------------------------------------
+
+struct SnapCase {
+    const char* name;
+    friend void PrintTo(const SnapCase& c, std::ostream* os) { *os << c.name; }
+    double scale;
+    char edge;         // 'l', 't', 'r', 'b'
+    int logicalGap;    // the card edge's distance inside the work-area edge, logical pixels
+    bool snaps;
+};
+
+class EdgeSnap : public ::testing::TestWithParam<SnapCase> {};
+
+TEST_P(EdgeSnap, CatchDistanceAndGap)
+{
+    const SnapCase& c = GetParam();
+    const Monitor monitor = builtIn(c.scale);
+    const Rect work = monitor.workArea;
+    const int m = px(c.scale, 22);
+    const Size size{px(c.scale, 384), px(c.scale, 600)};
+    const int gap = px(c.scale, c.logicalGap);
+    Point at{work.x + 500, work.y + 300};
+    switch (c.edge) {
+    case 'l': at.x = work.x + gap - m; break;
+    case 't': at.y = work.y + gap - m; break;
+    case 'r': at.x = work.x + work.width - gap - size.width + m; break;
+    case 'b': at.y = work.y + work.height - gap - size.height + m; break;
+    }
+    const Point snapped = snapToEdges(at, size, monitor);
+    if (!c.snaps) {
+        EXPECT_EQ(snapped, at);
+        return;
+    }
+    const int g = px(c.scale, 8);
+    Point expected = at;
+    switch (c.edge) {
+    case 'l': expected.x = work.x + g - m; break;
+    case 't': expected.y = work.y + g - m; break;
+    case 'r': expected.x = work.x + work.width - g - size.width + m; break;
+    case 'b': expected.y = work.y + work.height - g - size.height + m; break;
+    }
+    EXPECT_EQ(snapped, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EdgeSnap,
+    ::testing::Values(SnapCase{"top10s1", 1, 't', 10, true}, SnapCase{"top17s1", 1, 't', 17, true},
+                      SnapCase{"top18s1", 1, 't', 18, false}, SnapCase{"top10s2", 2, 't', 10, true},
+                      SnapCase{"top18s2", 2, 't', 18, false}, SnapCase{"top10s15", 1.5, 't', 10, true},
+                      SnapCase{"top18s15", 1.5, 't', 18, false}, SnapCase{"aboveTops1", 1, 't', -10, true},
+                      SnapCase{"left10s1", 1, 'l', 10, true}, SnapCase{"left18s2", 2, 'l', 18, false},
+                      SnapCase{"outsideLeft17s2", 2, 'l', -17, true}, SnapCase{"right10s1", 1, 'r', 10, true},
+                      SnapCase{"right10s2", 2, 'r', 10, true}, SnapCase{"right18s1", 1, 'r', 18, false},
+                      SnapCase{"bottom10s1", 1, 'b', 10, true}, SnapCase{"bottom10s2", 2, 'b', 10, true},
+                      SnapCase{"bottom18s2", 2, 'b', 18, false}, SnapCase{"middle", 1, '-', 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EdgeSnap, LeftAndTopWinOverRightAndBottom)
+{
+    for (const double s : {1.0, 2.0}) {
+        // A work area about as large as the card: both opposite edges are within reach.
+        const Monitor monitor{"Small", s, Rect{0, 0, px(s, 400), px(s, 400)}, Rect{0, 0, px(s, 400), px(s, 400)}};
+        const Size size{px(s, 440), px(s, 440)};  // card 396 × 396
+        const Point snapped = snapToEdges(Point{px(s, -20), px(s, -20)}, size, monitor);
+        EXPECT_EQ(snapped, (Point{px(s, 8) - px(s, 22), px(s, 8) - px(s, 22)})) << "scale " << s;
+    }
+}
+
+TEST(EdgeSnap, WorkAreaWithNegativeOrigin)
+{
+    const Monitor monitor{"Left", 1, Rect{-1920, -300, 1920, 1080}, Rect{-1920, -300, 1920, 1040}};
+    EXPECT_EQ(snapToEdges(Point{-1925, 400}, Size{384, 600}, monitor), (Point{-1934, 400}));
+}
+
+// --- fit arithmetic -----------------------------------------------------------------------
+
+class FitSize : public ::testing::TestWithParam<double> {};
+
+TEST_P(FitSize, CardPlusMarginRoundedUp)
+{
+    const double s = GetParam();
+    const FitPlan plan = planFit(300.2, 412, builtIn(s), Point{100, 200});
+    EXPECT_EQ(plan, (FitPlan{345, 456, std::nullopt}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FitSize, ::testing::Values(1.0, 1.5, 2.0));
+
+TEST(PlanFit, HeightIsTruncatedToWholeDevicePixels)
+{
+    // 457 × 1.5 = 685.5 → 685 device pixels → 456.67 logical.
+    const FitPlan plan = planFit(10, 413, builtIn(1.5), Point{0, 100});
+    EXPECT_DOUBLE_EQ(plan.height, 685 / 1.5);
+    EXPECT_EQ(plan.width, 54);
+}
+
+class FitTooTall : public ::testing::TestWithParam<double> {};
+
+TEST_P(FitTooTall, AsTallAsTheWorkAreaAndMovedUp)
+{
+    const double s = GetParam();
+    const Monitor monitor = builtIn(s);
+    const Rect work = monitor.workArea;
+    const FitPlan plan = planFit(340, 3000, monitor, Point{700, work.y + px(s, 100)});
+    EXPECT_DOUBLE_EQ(plan.height, work.height / s);
+    EXPECT_EQ(plan.width, 384);
+    ASSERT_TRUE(plan.moveTo.has_value());
+    EXPECT_EQ(*plan.moveTo, (Point{700, work.y}));  // bottom = work-area bottom
+
+    // Already at the top of the work area: it stays.
+    EXPECT_FALSE(planFit(340, 3000, monitor, Point{700, work.y}).moveTo.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FitTooTall, ::testing::Values(1.0, 1.5, 2.0));
+
+TEST(PlanFit, BottomBelowTheWorkAreaMovesUpJustEnough)
+{
+    const Monitor monitor = builtIn(2);  // work 0,50 3840x2110
+    const FitPlan plan = planFit(340, 412, monitor, Point{-7, 1500});
+    EXPECT_EQ(plan.height, 456);
+    EXPECT_EQ(plan.moveTo, (Point{-7, 50 + 2110 - 912}));
+    // Bottom exactly on the work area's bottom: no move.
+    EXPECT_FALSE(planFit(340, 412, monitor, Point{-7, 50 + 2110 - 912}).moveTo.has_value());
+}
+
+TEST(PlanFit, WithoutMonitorOrPositionNoLimit)
+{
+    EXPECT_EQ(planFit(300.2, 3000, std::nullopt, Point{0, 500}), (FitPlan{345, 3044, std::nullopt}));
+    EXPECT_EQ(planFit(300.2, 3000, builtIn(1), std::nullopt), (FitPlan{345, 3044, std::nullopt}));
+    EXPECT_EQ(planFit(-0.5, 0, std::nullopt, std::nullopt), (FitPlan{44, 44, std::nullopt}));
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+#include "core/shell_commands.h"
+#include "fake_window_system.h"
+#include "test_files.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using nlohmann::json;
+
+class FakeLogin : public LoginItem {
+public:
+    bool registered = false;
+    std::vector<bool> changes;
+    bool isRegistered() override { return registered; }
+    void setRegistered(bool value) override
+    {
+        changes.push_back(value);
+        registered = value;
+    }
+};
+
+class FakeUrls : public UrlOpener {
+public:
+    std::vector<std::string> opened;
+    void open(std::string url) override { opened.push_back(std::move(url)); }
+};
+
+class ShellCommandsTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    FakeWindowSystem ws;
+    std::unique_ptr<AppState> state = AppState::load(home.path());
+    FakeLogin login;
+    FakeUrls urls;
+    bool detached = false;
+    std::vector<std::pair<std::string, std::optional<std::string>>> actions;
+    CommandTable table;
+
+    ShellCommandsTest()
+    {
+        ws.addScreen(FakeWindowSystem::screen("Built-in", 1, 0, 0, 1920, 1080));  // work 0,25 1920x1055
+        ws.addWindow("main", {1550, 11}, {384, 600});
+        ws.addWindow("pocket", {1550, 11}, {348, 185});
+    }
+
+    // The table as the program builds it before the stopwatch piece exists.
+    void registerBare() { registerShellCommands(table, ShellContext{ws, *state, login, urls, {}, {}}); }
+
+    // The table with stopwatch hooks that record their calls.
+    void registerWithStopwatch()
+    {
+        ShellContext context{ws, *state, login, urls, {}, {}};
+        context.pocketAction = [this](const std::string& action, const std::optional<std::string>& value) {
+            actions.emplace_back(action, value);
+            return CommandResult::success(json{{"running", action == "toggle"}});
+        };
+        context.pocketDetached = [this] { return detached; };
+        registerShellCommands(table, context);
+    }
+
+    CommandResult call(const std::string& name, const std::optional<std::string>& window, const char* args = "{}")
+    {
+        return table.dispatch(name, window, json::parse(args));
+    }
+
+    std::optional<std::string> file() const { return readFileBytes(state->path()); }
+};
+
+TEST_F(ShellCommandsTest, RegistersTheEightCommands)
+{
+    registerBare();
+    for (const char* name : {"get_os", "set_os", "hide", "fit", "ready", "drag", "open_site", "pocket_action"})
+        EXPECT_TRUE(table.has(name)) << name;
+}
+
+TEST_F(ShellCommandsTest, PlatformIsFixedAtCompileTime)
+{
+#if defined(__linux__)
+    EXPECT_EQ(kPlatform, "linux");
+#elif defined(__APPLE__)
+    EXPECT_EQ(kPlatform, "macos");
+#elif defined(_WIN32)
+    EXPECT_EQ(kPlatform, "windows");
+#endif
+}
+
+// --- get_os / set_os ----------------------------------------------------------------------
+
+TEST_F(ShellCommandsTest, GetOsAnswersTheNativeSettings)
+{
+    registerBare();
+    const CommandResult result = call("get_os", std::nullopt);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.value, (json{{"alwaysOnTop", false}, {"openAtLogin", false}, {"platform", kPlatform}}));
+    EXPECT_EQ(result.value.dump(), R"({"alwaysOnTop":false,"openAtLogin":false,"platform":")" +
+                                       std::string(kPlatform) + "\"}");
+    login.registered = true;
+    EXPECT_EQ(call("get_os", "main").value["openAtLogin"], true);
+}
+
+TEST_F(ShellCommandsTest, SetOsWithNothingChangesNothing)
+{
+    registerBare();
+    for (const char* args : {"{}", R"({"alwaysOnTop": null, "openAtLogin": null})", R"({"opacity": 0.5})"}) {
+        const CommandResult result = call("set_os", "main", args);
+        ASSERT_TRUE(result.ok) << args;
+        EXPECT_TRUE(result.value.is_null());
+    }
+    EXPECT_TRUE(ws.calls.empty());
+    EXPECT_TRUE(login.changes.empty());
+    EXPECT_FALSE(file().has_value());
+    EXPECT_EQ(state->prefs(), Prefs{});
+}
+
+TEST_F(ShellCommandsTest, SetOsAlwaysOnTopAppliesToBothWindowsAndWritesTheFile)
+{
+    // Positions already saved stay as they are.
+    state->update([](Prefs& p) {
+        p.px = 1133;
+        p.py = 38;
+    });
+    registerBare();
+    const CommandResult result = call("set_os", "main", R"({"alwaysOnTop": true})");
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.value.is_null());
+    EXPECT_TRUE(ws.window("main").onTop);
+    EXPECT_TRUE(ws.window("pocket").onTop);
+    EXPECT_EQ(file(), "{\n  \"px\": 1133,\n  \"py\": 38,\n  \"always_on_top\": true,\n  \"pocket_px\": null,\n"
+                      "  \"pocket_py\": null\n}");
+    EXPECT_TRUE(login.changes.empty());
+    EXPECT_EQ(call("get_os", "main").value["alwaysOnTop"], true);
+
+    // After a restart as well.
+    const auto restarted = AppState::load(home.path());
+    CommandTable again;
+    registerShellCommands(again, ShellContext{ws, *restarted, login, urls, {}, {}});
+    EXPECT_EQ(again.dispatch("get_os", "main", json::object()).value["alwaysOnTop"], true);
+}
+
+TEST_F(ShellCommandsTest, SetOsWithoutTheStopwatchWindowSetsTheCallerOnly)
+{
+    ws.windows.erase("pocket");
+    registerBare();
+    ASSERT_TRUE(call("set_os", "main", R"({"alwaysOnTop": true})").ok);
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"ontop main true"});
+}
+
+TEST_F(ShellCommandsTest, SetOsOpenAtLoginRegistersWithoutWritingTheFile)
+{
+    registerBare();
+    ASSERT_TRUE(call("set_os", "main", R"({"openAtLogin": true})").ok);
+    ASSERT_TRUE(call("set_os", "main", R"({"openAtLogin": false})").ok);
+    EXPECT_EQ(login.changes, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(ws.calls.empty());
+    EXPECT_FALSE(file().has_value());
+}
+
+TEST_F(ShellCommandsTest, SetOsWithAMistypedArgumentIsRejectedWithNoEffect)
+{
+    registerBare();
+    for (const char* args : {R"({"openAtLogin": "yes"})", R"({"alwaysOnTop": true, "openAtLogin": "yes"})",
+                             R"({"alwaysOnTop": 1, "openAtLogin": true})"}) {
+        const CommandResult result = call("set_os", "main", args);
+        EXPECT_FALSE(result.ok) << args;
+        EXPECT_FALSE(result.error.empty());
+    }
+    EXPECT_EQ(call("set_os", "main", R"({"openAtLogin": "yes"})").error,
+              "Argument \"openAtLogin\" of \"set_os\" must be a boolean.");
+    EXPECT_TRUE(ws.calls.empty());
+    EXPECT_TRUE(login.changes.empty());
+    EXPECT_FALSE(file().has_value());
+    EXPECT_EQ(state->prefs(), Prefs{});
+}
+
+TEST_F(ShellCommandsTest, SetOsIgnoresWindowAndFileFailures)
+{
+    ws.failOperations = true;
+    state = AppState::load(home.filePath("blocked"));
+    writeFileBytes(home.filePath("blocked"), "a file where the folder should be");
+    registerBare();
+    const CommandResult result = call("set_os", "pocket", R"({"alwaysOnTop": true, "openAtLogin": true})");
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.value.is_null());
+    EXPECT_TRUE(state->prefs().always_on_top);  // the record is right; the next save tries again
+    EXPECT_EQ(login.changes, std::vector<bool>{true});
+}
+
+TEST_F(ShellCommandsTest, SetOsWithAnUnusableLockLeavesRecordAndFile)
+{
+    EXPECT_ANY_THROW(state->update([](Prefs&) { throw 1; }));
+    registerBare();
+    ASSERT_TRUE(call("set_os", "main", R"({"alwaysOnTop": true})").ok);
+    EXPECT_TRUE(ws.window("main").onTop);  // the windows still follow the user's choice
+    EXPECT_FALSE(file().has_value());
+    EXPECT_EQ(call("get_os", "main").value["alwaysOnTop"], false);
+}
+
+// --- hide / ready / drag ------------------------------------------------------------------
+
+TEST_F(ShellCommandsTest, HideFromTheWidgetHidesBothFromTheStopwatchOnlyItself)
+{
+    registerBare();
+    ws.window("main").visible = true;
+    ws.window("pocket").visible = true;
+    ASSERT_TRUE(call("hide", "pocket").ok);
+    EXPECT_TRUE(ws.window("main").visible);
+    EXPECT_FALSE(ws.window("pocket").visible);
+
+    ws.window("pocket").visible = true;
+    const CommandResult result = call("hide", "main");
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.value.is_null());
+    EXPECT_FALSE(ws.window("main").visible);
+    EXPECT_FALSE(ws.window("pocket").visible);
+
+    ws.windows.erase("pocket");
+    ws.calls.clear();
+    EXPECT_TRUE(call("hide", "main").ok);
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"hide main"});
+}
+
+TEST_F(ShellCommandsTest, ReadyShowsTheCallerWithoutFocus)
+{
+    registerWithStopwatch();
+    const CommandResult result = call("ready", "main");
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.value.is_null());
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"show main nofocus"});
+}
+
+TEST_F(ShellCommandsTest, ReadyFromTheDockedStopwatchDoesNothing)
+{
+    registerWithStopwatch();
+    ASSERT_TRUE(call("ready", "pocket").ok);
+    EXPECT_TRUE(ws.calls.empty());
+    EXPECT_FALSE(ws.window("pocket").visible);
+
+    detached = true;
+    ASSERT_TRUE(call("ready", "pocket").ok);
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"show pocket nofocus"});
+}
+
+TEST_F(ShellCommandsTest, WithoutTheStopwatchPieceThePocketCountsAsDocked)
+{
+    registerBare();
+    ASSERT_TRUE(call("ready", "pocket").ok);
+    EXPECT_TRUE(ws.calls.empty());
+    const CommandResult result = call("pocket_action", "pocket", R"({"action": "get"})");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "Stopwatch is not available.");
+}
+
+TEST_F(ShellCommandsTest, DragStartsTheSystemMoveAndIgnoresFailure)
+{
+    registerBare();
+    ASSERT_TRUE(call("drag", "pocket").ok);
+    ws.failOperations = true;
+    const CommandResult failed = call("drag", "main");
+    ASSERT_TRUE(failed.ok);
+    EXPECT_TRUE(failed.value.is_null());
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"drag pocket", "drag main"}));
+}
+
+TEST_F(ShellCommandsTest, WindowCommandsNeedACallingWindow)
+{
+    registerWithStopwatch();
+    for (const auto& [name, args] : std::vector<std::pair<std::string, const char*>>{
+             {"set_os", R"({"alwaysOnTop": true})"},
+             {"hide", "{}"},
+             {"fit", R"({"width": 300, "height": 400})"},
+             {"ready", "{}"},
+             {"drag", "{}"}}) {
+        const CommandResult result = call(name, std::nullopt, args);
+        EXPECT_FALSE(result.ok) << name;
+        EXPECT_EQ(result.error, "\"" + name + "\" must be called from a window of the program.");
+    }
+    EXPECT_TRUE(ws.calls.empty());
+    EXPECT_FALSE(file().has_value());
+    // The others answer any caller.
+    EXPECT_TRUE(call("get_os", std::nullopt).ok);
+    EXPECT_TRUE(call("open_site", std::nullopt, R"({"path": "/"})").ok);
+    EXPECT_TRUE(call("pocket_action", std::nullopt, R"({"action": "get"})").ok);
+}
+
+// --- fit ----------------------------------------------------------------------------------
+
+TEST_F(ShellCommandsTest, FitSizesTheCardPlusMargin)
+{
+    LogCapture log;
+    registerBare();
+    const CommandResult result = call("fit", "main", R"({"width": 300.2, "height": 412})");
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(result.value.is_null());
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"size main 345x456"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"fit 300.2x412 -> 345x456; outer 1550,11 345x456"});
+}
+
+TEST_F(ShellCommandsTest, FitTallerThanTheWorkAreaAtScaleTwo)
+{
+    LogCapture log;
+    ws.screens[0] = FakeWindowSystem::screen("Built-in", 2, 0, 0, 1920, 1080);  // work 0,50 3840x2110
+    ws.window("main").position = {3000, 400};
+    registerBare();
+    ASSERT_TRUE(call("fit", "main", R"({"width": 340, "height": 1200.5})").ok);
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"move main 3000,50", "size main 384x1055"}));
+    EXPECT_EQ(ws.window("main").size, (Size{768, 2110}));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"fit 340x1200.5 -> 384x1055; outer 3000,50 768x2110"});
+
+    // Its top already at the work area's top: it stays.
+    ws.calls.clear();
+    ASSERT_TRUE(call("fit", "main", R"({"width": 340, "height": 1500})").ok);
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"size main 384x1055"});
+}
+
+TEST_F(ShellCommandsTest, FitOnNoMonitorSetsTheSizeWithoutLimit)
+{
+    LogCapture log;
+    registerBare();
+    ws.window("main").monitor = -1;
+    ASSERT_TRUE(call("fit", "main", R"({"width": 300.2, "height": 3000})").ok);
+    ws.window("main").monitor.reset();
+    ws.failPosition = true;
+    ASSERT_TRUE(call("fit", "main", R"({"width": 300.2, "height": 3000})").ok);
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"size main 345x3044", "size main 345x3044"}));
+    EXPECT_EQ(log.lines().back(), "fit 300.2x3000 -> 345x3044; outer - 345x3044");
+}
+
+TEST_F(ShellCommandsTest, FitRejectsMissingOrMistypedSizesBeforeAnyEffect)
+{
+    registerBare();
+    EXPECT_FALSE(call("fit", "main", R"({"width": 300})").ok);
+    EXPECT_FALSE(call("fit", "main", R"({"width": "300", "height": 400})").ok);
+    EXPECT_FALSE(call("fit", "main", R"({"width": null, "height": 400})").ok);
+    EXPECT_TRUE(ws.calls.empty());
+}
+
+// --- open_site ----------------------------------------------------------------------------
+
+TEST_F(ShellCommandsTest, OpenSiteOpensTheOriginWithAFilteredPath)
+{
+    registerBare();
+    for (const char* path : {"/?ref=stopwatch", "", "no-slash", "/a b", "/\xC3\xA9", "/#x", "https://x.com/"})
+        ASSERT_TRUE(call("open_site", "pocket", json{{"path", path}}.dump().c_str()).value.is_null()) << path;
+    EXPECT_EQ(urls.opened, (std::vector<std::string>{"https://harvella.com/?ref=stopwatch", "https://harvella.com/",
+                                                     "https://harvella.com/", "https://harvella.com/",
+                                                     "https://harvella.com/", "https://harvella.com/",
+                                                     "https://harvella.com/"}));
+    EXPECT_FALSE(call("open_site", "main", "{}").ok);
+    EXPECT_FALSE(call("open_site", "main", R"({"path": 5})").ok);
+    EXPECT_EQ(urls.opened.size(), 7u);
+}
+
+// --- pocket_action ------------------------------------------------------------------------
+
+TEST_F(ShellCommandsTest, PocketActionPassesActionAndValueToTheEngine)
+{
+    registerWithStopwatch();
+    const CommandResult result = call("pocket_action", "main", R"({"action": "toggle", "value": null})");
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.value, (json{{"running", true}}));
+    ASSERT_TRUE(call("pocket_action", "pocket", R"({"action": "label", "value": "Run 3"})").ok);
+    ASSERT_TRUE(call("pocket_action", "pocket", R"({"action": "get"})").ok);
+    EXPECT_EQ(actions, (std::vector<std::pair<std::string, std::optional<std::string>>>{
+                           {"toggle", std::nullopt}, {"label", "Run 3"}, {"get", std::nullopt}}));
+
+    EXPECT_FALSE(call("pocket_action", "pocket", R"({"value": "x"})").ok);
+    EXPECT_FALSE(call("pocket_action", "pocket", R"({"action": "label", "value": 3})").ok);
+    EXPECT_EQ(actions.size(), 3u);
+}
+
+TEST_F(ShellCommandsTest, PocketActionRefusalIsTheRejectionText)
+{
+    ShellContext context{ws, *state, login, urls, {}, {}};
+    context.pocketAction = [](const std::string&, const std::optional<std::string>&) {
+        return CommandResult::failure("Unknown stopwatch action.");
+    };
+    registerShellCommands(table, context);
+    const CommandResult result = call("pocket_action", "pocket", R"({"action": "explode"})");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "Unknown stopwatch action.");
+}
+
+}  // namespace
