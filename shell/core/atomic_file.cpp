@@ -19,6 +19,13 @@ std::optional<QString> replaceFileAtomically(const QString& path, std::string_vi
         file.cancelWriting();
         return error;
     }
+    // commit() renames even when flushing its buffer failed part-way (a full disk), so a
+    // failed flush must cancel the write here.
+    if (!file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
