@@ -11,7 +11,7 @@ build_packages=(
 )
 test_packages=(
   xvfb xauth openbox xcompmgr trayer xdotool wmctrl x11-utils x11-xserver-utils
-  desktop-file-utils
+  desktop-file-utils chromium
 )
 
 wanted=("${build_packages[@]}")
