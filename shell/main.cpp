@@ -1,5 +1,5 @@
 #include "core/app_identity.h"
-#include "platform/chromium_setup.h"
+#include "platform/process_setup.h"
 #include "platform/paths.h"
 #include "platform/quit_signals.h"
 #include "platform/shell.h"
@@ -12,7 +12,7 @@
 
 int main(int argc, char* argv[])
 {
-    configureChromium();
+    configureProcess();
     ui_scheme::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
@@ -36,10 +36,12 @@ int main(int argc, char* argv[])
     }
 
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QApplication::quit);
+    // exit(), not quit(): quit() first asks the windows to close, which they refuse.
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, [] { QCoreApplication::exit(0); });
 
     Shell shell;
-    QObject::connect(&instance, &SingleInstance::handedOver, &shell, [&shell] { shell.showWidget(); });
+    QObject::connect(&instance, &SingleInstance::handedOver, &shell,
+                     [&shell](const QStringList& arguments) { shell.onHandOver(arguments); });
     try {
         shell.start();
     } catch (const StartupError& error) {

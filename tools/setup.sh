@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build_packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
-  nlohmann-json3-dev libxcb1-dev libgtest-dev libgmock-dev
+  nlohmann-json3-dev libxcb1-dev libgtest-dev libgmock-dev librsvg2-bin
 )
 test_packages=(
   xvfb xauth openbox xcompmgr trayer xdotool wmctrl x11-utils x11-xserver-utils

@@ -8,6 +8,7 @@ bool hasType(const nlohmann::json& value, ArgType type)
     case ArgType::Number: return value.is_number();
     case ArgType::String: return value.is_string();
     case ArgType::Boolean: return value.is_boolean();
+    case ArgType::Array: return value.is_array();
     }
     return false;
 }
@@ -18,6 +19,7 @@ const char* typeName(ArgType type)
     case ArgType::Number: return "a number";
     case ArgType::String: return "a string";
     case ArgType::Boolean: return "a boolean";
+    case ArgType::Array: return "a list";
     }
     return "?";
 }

@@ -17,7 +17,7 @@ struct CommandResult {
     static CommandResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
 };
 
-enum class ArgType { Number, String, Boolean };
+enum class ArgType { Number, String, Boolean, Array };
 
 struct ArgSpec {
     std::string name;

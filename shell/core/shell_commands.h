@@ -50,6 +50,7 @@ struct ShellContext {
     std::function<bool()> pocketDetached;  // is the stopwatch window detached?
 };
 
-// Registers the eight page commands: get_os, set_os, hide, fit, ready, drag,
-// open_site and pocket_action. The context is copied.
+// Registers the page commands: get_os, set_os, hide, fit, ready, drag, open_site,
+// pocket_action and zone_offsets (offsets from the system time-zone database). The context
+// is copied.
 void registerShellCommands(CommandTable& table, const ShellContext& context);

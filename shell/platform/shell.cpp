@@ -2,9 +2,12 @@
 
 #include "core/placement.h"
 #include "core/shell_commands.h"
+#include "core/site_path.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
 
 namespace {
 
@@ -13,8 +16,8 @@ constexpr int kShowSafetyNetMs = 2500;
 }  // namespace
 
 Shell::Shell()
-    : loginItem_(std::make_unique<XdgLoginItem>(XdgLoginItem::defaultEntryPath(),
-                                                QCoreApplication::applicationFilePath()))
+    : loginItem_(XdgLoginItem::defaultEntryPath(), QCoreApplication::applicationFilePath())
+    , widget_(windows_, [this] { return pocket_ && pocket_->detached(); })
 {
 }
 
@@ -26,20 +29,33 @@ Shell::~Shell()
 
 void Shell::start()
 {
-    // No task-bar entry and no application menu: the windows are tool windows and the
-    // program never creates a menu bar, so there is nothing to switch off here.
+    // No task-bar entry and no application menu: the windows are tool windows kept off the
+    // task bar, and the program never creates a menu bar.
     const std::optional<QString> dataFolder = paths::dataFolder();
     if (!dataFolder)
         throw StartupError("the per-user data folder cannot be determined");
 
     state_ = AppState::load(*dataFolder);
+    pocketStore_ = std::make_unique<PocketStore>(QDir(*dataFolder).filePath(QStringLiteral("stopwatch.json")));
+    pocket_ = std::make_unique<PocketService>(*pocketStore_, widget_, [this](const Pocket& pocket) {
+        if (host_)
+            host_->broadcast(QStringLiteral("pocket:state"), pocketToJson(pocket));
+    });
     settler_ = std::make_unique<MoveSettler>(windows_, *state_, settleTimers_);
-    registerShellCommands(commands_, ShellContext{windows_, *state_, *loginItem_, urlOpener_, {}, {}});
+    registerShellCommands(commands_, ShellContext{windows_, *state_, loginItem_, urlOpener_,
+                                                  [this](const std::string& action, const std::optional<std::string>& value) {
+                                                      return pocket_->act(action, value);
+                                                  },
+                                                  [this] { return pocket_->detached(); }});
 
     host_ = std::make_unique<WebHost>(*dataFolder, commands_, windows_);
     connect(host_.get(), &WebHost::closeRequested, this, &Shell::onCloseRequested);
     connect(host_.get(), &WebHost::moved, this,
             [this](const QString& window) { settler_->onMoved(window.toStdString()); });
+    connect(host_.get(), &WebHost::menuRequested, this, [this] {
+        if (tray_ && tray_->needsWindowMenu())
+            tray_->menu().popup(QCursor::pos());
+    });
     host_->createWindows();
 
     const Prefs prefs = state_->prefs();
@@ -56,16 +72,51 @@ void Shell::start()
     showSafetyNet_.setSingleShot(true);
     connect(&showSafetyNet_, &QTimer::timeout, this, [this] { windows_.show(kMainWindow, true); });
     showSafetyNet_.start(kShowSafetyNetMs);
+
+    try {
+        tray_ = std::make_unique<Tray>(static_cast<TrayActions&>(*this));
+    } catch (const std::runtime_error& error) {
+        throw StartupError(error.what());
+    }
+
+    // Another program may own the combination: then only the tray opens the widget.
+    hotkey_ = createGlobalHotkey();
+    hotkey_->registerPressHandler([this] { widget_.toggleWidget(); });
 }
 
-void Shell::showWidget()
+void Shell::onHandOver(const QStringList& arguments)
 {
-    windows_.show(kMainWindow, true);
+    if (arguments.mid(1).contains(QStringLiteral("--toggle")))
+        widget_.toggleWidget();
+    else
+        widget_.showWidget();
 }
 
 void Shell::onCloseRequested(const QString& window)
 {
-    windows_.hide(window.toStdString());
-    if (window.toStdString() != kPocketWindow)
-        windows_.hide(kPocketWindow);
+    if (window.toStdString() == kPocketWindow)
+        pocket_->act("mode", "docked");  // docks it; the window rule hides it and shows the widget
+    else
+        widget_.hideWidget();
+}
+
+void Shell::openPanel(std::string_view panel)
+{
+    host_->sendEvent(QStringLiteral("main"), QStringLiteral("ui:open"), std::string(panel));
+}
+
+void Shell::addOrDockStopwatch()
+{
+    pocket_->act("add", std::nullopt);
+}
+
+void Shell::openSite(std::string_view path)
+{
+    urlOpener_.open(siteAddress(std::string(path)));
+}
+
+void Shell::quit()
+{
+    // Not quit(), which would first send the windows close requests: those dock the stopwatch.
+    QCoreApplication::exit(0);
 }

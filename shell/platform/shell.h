@@ -3,12 +3,19 @@
 #include "core/app_state.h"
 #include "core/command_table.h"
 #include "core/move_settler.h"
+#include "core/pocket_service.h"
+#include "core/pocket_store.h"
+#include "core/tray_menu.h"
+#include "core/widget_operations.h"
 #include "platform/desktop_url_opener.h"
+#include "platform/global_hotkey.h"
 #include "platform/qt_window_system.h"
+#include "platform/tray.h"
 #include "platform/web_host.h"
 #include "platform/xdg_login_item.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 #include <stdexcept>
@@ -19,7 +26,7 @@ struct StartupError : std::runtime_error {
 };
 
 // The native shell: its facilities, its shared state, both windows and the start-up sequence.
-class Shell : public QObject {
+class Shell : public QObject, private TrayActions {
     Q_OBJECT
 public:
     Shell();
@@ -28,19 +35,33 @@ public:
     // Creates the windows hidden and runs the start-up sequence; throws StartupError.
     void start();
 
-    // Brings the widget up with focus.
-    void showWidget();
+    // A later launch handed over its arguments: "--toggle" toggles, anything else shows.
+    void onHandOver(const QStringList& arguments);
 
 private:
     void onCloseRequested(const QString& window);
 
+    // TrayActions
+    void toggleWidget() override { widget_.toggleWidget(); }
+    void showWidget() override { widget_.showWidget(); }
+    void openPanel(std::string_view panel) override;
+    void addOrDockStopwatch() override;
+    void resetPositions() override { widget_.resetPositions(); }
+    void openSite(std::string_view path) override;
+    void quit() override;
+
     QtWindowSystem windows_;
     QtSettleTimers settleTimers_;
     DesktopUrlOpener urlOpener_;
-    std::unique_ptr<XdgLoginItem> loginItem_;
+    XdgLoginItem loginItem_;
+    WidgetOperations widget_;
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<PocketStore> pocketStore_;
+    std::unique_ptr<PocketService> pocket_;
     std::unique_ptr<MoveSettler> settler_;
     CommandTable commands_;
     std::unique_ptr<WebHost> host_;
+    std::unique_ptr<Tray> tray_;
+    std::unique_ptr<GlobalHotkey> hotkey_;
     QTimer showSafetyNet_;
 };

@@ -62,6 +62,7 @@ void WebHost::createWindows()
         const QString label = definition.label;
         connect(window.get(), &WebWindow::closeRequested, this, [this, label] { emit closeRequested(label); });
         connect(window.get(), &WebWindow::moved, this, [this, label] { emit moved(label); });
+        connect(window.get(), &WebWindow::menuRequested, this, &WebHost::menuRequested);
         windowSystem_.add(window.get());
         windows_.push_back(std::move(window));
     }

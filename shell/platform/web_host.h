@@ -31,6 +31,7 @@ public:
 signals:
     void closeRequested(const QString& window);
     void moved(const QString& window);
+    void menuRequested();
 
 private:
     const CommandTable& commands_;

@@ -18,7 +18,9 @@ WebWindow::WebWindow(const Definition& definition, QWebEngineProfile* profile, P
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(definition.title);
-    setContextMenuPolicy(Qt::NoContextMenu);
+    // Never the browser's menu; the owner may show its own.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this] { emit menuRequested(); });
     setFixedSize(definition.initialSize);
 
     auto* page = new LockedPage(profile, this);

@@ -27,6 +27,7 @@ public:
 signals:
     void closeRequested();
     void moved();
+    void menuRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -68,10 +68,10 @@ protected:
     std::optional<std::string> file() const { return readFileBytes(state->path()); }
 };
 
-TEST_F(ShellCommandsTest, RegistersTheEightCommands)
+TEST_F(ShellCommandsTest, RegistersEveryPageCommand)
 {
     registerBare();
-    for (const char* name : {"get_os", "set_os", "hide", "fit", "ready", "drag", "open_site", "pocket_action"})
+    for (const char* name : {"get_os", "set_os", "hide", "fit", "ready", "drag", "open_site", "pocket_action", "zone_offsets"})
         EXPECT_TRUE(table.has(name)) << name;
 }
 

@@ -1,11 +1,17 @@
-#include "platform/chromium_setup.h"
+#include "platform/process_setup.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 #include <unistd.h>
 
-void configureChromium()
+void configureProcess()
 {
+#ifdef Q_OS_LINUX
+    // Placing windows and grabbing the hot key need X11; on Wayland the program runs through
+    // XWayland unless the user chose a platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qgetenv("XDG_SESSION_TYPE") == "wayland")
+        qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
     // Both pages share one renderer, and nothing here needs the GPU: the cards are small and
     // mostly static, and software compositing keeps memory low.
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))

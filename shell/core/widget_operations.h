@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/pocket_actions.h"
+#include "core/window_system.h"
+
+#include <functional>
+
+// Bringing the widget up and putting it away, with the stopwatch window as its companion:
+// the stopwatch window is on screen only while the stopwatch is detached and the widget is up.
+class WidgetOperations {
+public:
+    WidgetOperations(WindowSystem& windows, std::function<bool()> pocketDetached);
+
+    // Shows and focuses the widget, then a detached stopwatch window without focus.
+    void showWidget();
+    // Visibility, not focus, decides: a visible widget is hidden even when covered.
+    void toggleWidget();
+    // The widget and then the stopwatch window; the stopwatch record is left alone.
+    void hideWidget();
+    // Both windows to the default place (stopwatch first), then showWidget. Writes nothing:
+    // the moves are settled and saved like any other.
+    void resetPositions();
+    // The stopwatch window after a successful stopwatch action.
+    void applyPocketEffect(const PocketWindowEffect& effect);
+
+private:
+    WindowSystem& windows_;
+    std::function<bool()> pocketDetached_;
+};

@@ -1,0 +1,76 @@
+#include "platform/tray.h"
+
+#include "core/app_identity.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kRetryIntervalMs = 2000;
+constexpr int kRetryAttempts = 90;  // three minutes
+const QString kGlyphResource = QStringLiteral(":/shell/tray-glyph.png");
+
+}  // namespace
+
+QIcon trayGlyph(const QString& resource, const QColor& ink)
+{
+    QImage shape(resource);
+    if (shape.isNull())
+        return {};
+    shape = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Linux has no template images: keep the alpha, paint every pixel in the ink colour.
+    QPainter painter(&shape);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(shape.rect(), ink);
+    painter.end();
+    return QIcon(QPixmap::fromImage(shape));
+}
+
+Tray::Tray(TrayActions& actions)
+    : actions_(actions)
+    , attemptsLeft_(kRetryAttempts)
+{
+    for (const TrayEntry& entry : trayEntries()) {
+        if (entry.id.empty()) {
+            menu_.addSeparator();
+            continue;
+        }
+        QAction* action = menu_.addAction(QString::fromStdString(entry.text));
+        action->setObjectName(QString::fromStdString(entry.id));
+        connect(action, &QAction::triggered, this, [this, id = entry.id] { runTrayItem(id, actions_); });
+    }
+
+    glyph_ = trayGlyph(kGlyphResource, QApplication::palette().color(QPalette::WindowText));
+    if (glyph_.isNull())
+        throw std::runtime_error("the tray icon cannot be decoded");
+
+    retry_.setInterval(kRetryIntervalMs);
+    connect(&retry_, &QTimer::timeout, this, &Tray::tryAttach);
+    tryAttach();
+}
+
+void Tray::tryAttach()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (--attemptsLeft_ <= 0)
+            retry_.stop();
+        else if (!retry_.isActive())
+            retry_.start();
+        return;
+    }
+    retry_.stop();
+    icon_ = std::make_unique<QSystemTrayIcon>(glyph_);
+    icon_->setToolTip(QString::fromUtf8(app::kProductName.data()));
+    icon_->setContextMenu(&menu_);
+    // A left click opens the same menu as a right click.
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            menu_.popup(QCursor::pos());
+    });
+    icon_->show();
+}
