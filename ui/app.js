@@ -1,6 +1,7 @@
 /* Widget page script.
    1. Model: settings record, start-up merge, time-zone arithmetic, formatting, status, snapshot.
-   2. Board: the card, its rows and panels (DOM; only reached from the boot).
+   2. Board: the card, its rows, the city search and the settings panel (DOM; only reached
+      from the boot), with the pure helpers they share kept apart for Node tests.
    Classic page script loaded after cities.js, scene.js and bridge.js, whose globals it uses.
    The model never touches the DOM, so Node tests can require() this file. */
 
@@ -365,8 +366,803 @@ function esc(value) {
 /* Board                                                                  */
 /* ===================================================================== */
 
-// (the board is added here; it reaches the DOM only from its boot, guarded by
-//  typeof document !== "undefined")
+/* ---- Pure helpers (no DOM; Node tests require them) ---- */
+
+const POPULAR = [
+  "London", "New York", "San Francisco", "Dubai", "Singapore", "Tokyo",
+  "Sydney", "Berlin", "Bengaluru", "Lagos", "São Paulo", "Toronto",
+];
+const SEARCH_CATALOG_MAX = 30;
+const SEARCH_MAX = 40;
+const LABEL_MAX = 32;
+const SITE_HOST = "harvella.com";
+const SITE_PATH = "/?ref=world-clock";
+
+// Folded once: the search runs on every keystroke.
+let foldedCatalog = null;
+let foldedNames = null;
+function catalogIndex() {
+  if (!foldedCatalog) {
+    foldedCatalog = CATALOG.map((c) => ({
+      c,
+      name: norm(c.name),
+      country: norm(c.country),
+      code: String(c.code).toLowerCase(),
+      zone: norm(c.tz),
+    }));
+    foldedNames = new Set(foldedCatalog.map((e) => e.name));
+  }
+  return foldedCatalog;
+}
+
+// Lower is better; -1 when the city does not match at all. q is already folded.
+function searchScore(entry, q) {
+  if (entry.code === q) return 0;
+  if (entry.name.startsWith(q)) return 1;
+  if (entry.name.includes(q)) return 2;
+  if (entry.country.startsWith(q)) return 3;
+  if (entry.country.includes(q)) return 4;
+  if (entry.zone.includes(q.replace(/ /g, "_"))) return 5;
+  return -1;
+}
+
+function search(query) {
+  const q = norm(query == null ? "" : query).trim();
+  const index = catalogIndex();
+  if (!q) {
+    return POPULAR.map((name) => CATALOG.find((c) => c.name === name)).filter(Boolean);
+  }
+  const scored = [];
+  for (const entry of index) {
+    const s = searchScore(entry, q);
+    if (s >= 0) scored.push({ s, c: entry.c });
+  }
+  // Array.prototype.sort is stable: equal scores keep catalog order.
+  scored.sort((a, b) => a.s - b.s);
+  const out = scored.slice(0, SEARCH_CATALOG_MAX).map((e) => e.c);
+  for (const zone of ZONES) {
+    if (out.length >= SEARCH_MAX) break;
+    if (!norm(zone).replace(/_/g, " ").includes(q)) continue;
+    const city = cityFromZone(zone);
+    // Folded, so that Sao_Paulo is not listed again beside the catalog's São Paulo.
+    if (foldedNames.has(norm(city.name))) continue;
+    out.push(city);
+  }
+  return out;
+}
+
+// Target index of a grip drag: dy in pixels (down positive), pitch = row height + gap.
+function reorderTarget(from, dy, pitch, count) {
+  const to = from + Math.round(dy / pitch); // Math.round: an exact half goes toward +
+  return Math.max(0, Math.min(count - 1, to));
+}
+
+// Vertical shift of row j while row `from` is dragged over position `to`.
+function reorderShift(j, from, to, pitch) {
+  if (from < j && j <= to) return -pitch;
+  if (to <= j && j < from) return pitch;
+  return 0;
+}
+
+function moveItem(list, from, to) {
+  const out = list.slice();
+  const [item] = out.splice(from, 1);
+  out.splice(to, 0, item);
+  return out;
+}
+
+// Milliseconds until 50 ms past the next whole minute.
+function nextTickDelay(now) {
+  return 60000 - (now % 60000) + 50;
+}
+
+function dayLine(entry) {
+  if (entry.dd === 1) return "Tomorrow";
+  if (entry.dd === -1) return "Yesterday";
+  return entry.dd ? entry.date : "";
+}
+
+function pillOf(entry) {
+  if (entry.st.k === "work") return { cls: "work", icon: "clock", text: "Within work hours" };
+  if (entry.st.k === "weekend") return { cls: "weekend", icon: "leaf", text: "Weekend" };
+  if (entry.hf < 6 || entry.hf >= 21) return { cls: "sleep", icon: "moon", text: "Nighttime" };
+  return { cls: "edge", icon: "clock", text: "Outside work hours" };
+}
+
+function rowLabel(entry) {
+  const time = fmtTime(entry.h, entry.m);
+  return entry.c.name + ": " + time.t + (time.ap ? " " + time.ap : "") + ", " + entry.date;
+}
+
+function hotKeyText(platform) {
+  return platform === "darwin" ? "⌘⌥⇧W" : "Ctrl+Alt+Shift+W";
+}
+
+function resolveTheme(theme, dark) {
+  return theme === "auto" ? (dark ? "forest" : "paper") : theme;
+}
+
+/* ---- Glyphs: 16-unit line icons drawn in the current colour ---- */
+
+const GLYPH_PATHS = {
+  plus: '<path d="M8 3v10M3 8h10"/>',
+  dots: '<circle cx="3.5" cy="8" r=".9"/><circle cx="8" cy="8" r=".9"/><circle cx="12.5" cy="8" r=".9"/>',
+  minus: '<path d="M3.5 8h9"/>',
+  search: '<circle cx="7" cy="7" r="4.3"/><path d="M10.2 10.2 13.5 13.5"/>',
+  star: '<path d="M8 2.2l1.8 3.7 4 .5-2.9 2.8.7 4L8 11.3l-3.6 1.9.7-4-2.9-2.8 4-.5z"/>',
+  pen: '<path d="M3 13l.8-3.2 6.9-6.9a1.3 1.3 0 0 1 1.9 0l.5.5a1.3 1.3 0 0 1 0 1.9l-6.9 6.9z"/><path d="M9.5 4.2l2.3 2.3"/>',
+  cross: '<path d="M4.5 4.5l7 7M11.5 4.5l-7 7"/>',
+  clock: '<circle cx="8" cy="8" r="5.8"/><path d="M8 5v3.2l2.2 1.4"/>',
+  leaf: '<path d="M3.2 12.8C3 7 6.5 3.2 12.8 3.2 12.8 9.5 9 13 3.2 12.8z"/><path d="M3.2 12.8 8.5 7.5"/>',
+  moon: '<path d="M12.8 9.8A5.3 5.3 0 1 1 6.2 3.2a4.3 4.3 0 0 0 6.6 6.6z"/>',
+  sun: '<circle cx="8" cy="8" r="2.8"/><path d="M8 1.8v1.6M8 12.6v1.6M1.8 8h1.6M12.6 8h1.6M3.6 3.6l1.1 1.1M11.3 11.3l1.1 1.1M3.6 12.4l1.1-1.1M11.3 4.7l1.1-1.1"/>',
+  arrow: '<path d="M3 8h10M9.2 4.2 13 8l-3.8 3.8"/>',
+};
+
+function glyph(name) {
+  return (
+    '<svg class="ic ic-' + name + '" viewBox="0 0 16 16" fill="none" stroke="currentColor" stroke-width="1.6" ' +
+    'stroke-linecap="round" stroke-linejoin="round" aria-hidden="true" focusable="false">' + GLYPH_PATHS[name] + "</svg>"
+  );
+}
+
+const GRIP_GLYPH =
+  '<svg viewBox="0 0 10 34" fill="currentColor" aria-hidden="true" focusable="false">' +
+  '<circle cx="3" cy="11" r="1.3"/><circle cx="7" cy="11" r="1.3"/><circle cx="3" cy="17" r="1.3"/>' +
+  '<circle cx="7" cy="17" r="1.3"/><circle cx="3" cy="23" r="1.3"/><circle cx="7" cy="23" r="1.3"/></svg>';
+
+/* ---- DOM ---- */
+
+let panel = null; // "add", "settings" or null
+const sceneCache = new Map();
+let toastTimer = 0;
+let tickTimer = 0;
+let booted = false;
+let pendingPanel = null; // a panel asked for before the settings were read
+let matches = [];
+let hl = 0;
+let lastSyncTry = 0;
+
+const $ = (id) => document.getElementById(id);
+
+function cardTheme() {
+  return $("card").dataset.theme === "paper" ? "paper" : "forest";
+}
+
+function rowMarkup(c) {
+  return (
+    '<div class="row" role="listitem" data-id="' + esc(c.id) + '">' +
+    '<div class="scene" aria-hidden="true"></div><div class="scrim" aria-hidden="true"></div>' +
+    '<div class="grip" title="Drag to reorder">' + GRIP_GLYPH + "</div>" +
+    '<div class="info">' +
+    '<div class="name"><span class="star" hidden>' + glyph("star") + "</span>" +
+    '<button type="button" class="nm" data-act="details" aria-expanded="false" title="Show city details">' +
+    esc(c.name) + "</button></div>" +
+    '<div class="sub"></div><div class="pw"></div></div>' +
+    '<div class="clock tnum"><span class="t"></span><span class="ap"></span><div class="d"></div></div>' +
+    '<div class="tools">' +
+    '<button type="button" data-act="home" title="Make home base" aria-label="Make home base">' + glyph("star") + "</button>" +
+    '<button type="button" data-act="rename" title="Add a name (e.g. a teammate)" aria-label="Rename">' + glyph("pen") + "</button>" +
+    '<button type="button" data-act="remove" class="danger" title="Remove" aria-label="Remove">' + glyph("cross") + "</button>" +
+    "</div></div>"
+  );
+}
+
+function build() {
+  if (!S) return;
+  const list = $("list");
+  list.innerHTML = S.cities.map(rowMarkup).join("");
+  const none = S.cities.length === 0;
+  $("empty").hidden = !none;
+  $("foot").hidden = none;
+  sceneCache.clear();
+  update();
+}
+
+function subMarkup(e) {
+  const who = e.c.label ? '<span class="who">' + esc(e.c.label) + "</span>" : esc(e.c.country);
+  return who + " · " + (e.abbr ? esc(e.abbr) + " · " : "") + esc(fmtOff(e.off));
+}
+
+function update() {
+  if (!S) return;
+  const entries = snapshot(Date.now());
+  const theme = cardTheme();
+  const rows = $("list").querySelectorAll(".row");
+  rows.forEach((row, i) => {
+    const e = entries[i];
+    if (!e) return;
+    row.classList.toggle("home", e.isHome);
+    row.querySelector(".star").hidden = !e.isHome;
+    row.querySelector(".nm").textContent = e.c.name;
+    const sub = row.querySelector(".sub");
+    // An open name field keeps the user's text through the minute tick and the 20 s refresh.
+    if (!sub.querySelector("input.rename")) sub.innerHTML = subMarkup(e);
+    const p = pillOf(e);
+    const pw = row.querySelector(".pw");
+    const pill = '<span class="pill ' + p.cls + '">' + glyph(p.icon) + "<span>" + p.text + "</span></span>";
+    if (pw.innerHTML !== pill) pw.innerHTML = pill;
+    const time = fmtTime(e.h, e.m);
+    row.querySelector(".t").textContent = time.t;
+    row.querySelector(".ap").textContent = time.ap;
+    row.querySelector(".d").textContent = dayLine(e);
+    row.setAttribute("aria-label", rowLabel(e));
+    const picture = drawScene(e.c, e.hf, theme);
+    if (sceneCache.get(e.c.id) !== picture) {
+      row.querySelector(".scene").innerHTML = picture;
+      sceneCache.set(e.c.id, picture);
+    }
+  });
+  const h = entries.find((e) => e.isHome);
+  if (h) {
+    $("today-date").textContent = h.date;
+    $("today-state").textContent = "Live";
+  }
+}
+
+// The periodic refresh also renews the native offset table when it nears its end.
+function refresh() {
+  update();
+  const now = Date.now();
+  if (booted && offsetTableStale(now) && now - lastSyncTry > 3600000) {
+    lastSyncTry = now;
+    syncOffsets(now).then((ok) => {
+      if (ok) update();
+    });
+  }
+}
+
+function tick() {
+  refresh();
+  clearTimeout(tickTimer);
+  tickTimer = setTimeout(tick, nextTickDelay(Date.now()));
+}
+
+function addCity(city) {
+  if (!S || !city) return;
+  if (S.cities.some((c) => c.id === city.id)) return;
+  if (S.cities.length >= MAX_CITIES) {
+    toast(MAX_CITIES + " clocks max. Remove one first.");
+    return;
+  }
+  const copy = { id: city.id, name: city.name, country: city.country, tz: city.tz, code: city.code };
+  if (city.landmark) copy.landmark = city.landmark;
+  S.cities.push(copy);
+  if (S.homeId == null || S.homeId === "") S.homeId = copy.id;
+  save();
+  build();
+  renderResults();
+  toast("Added " + copy.name);
+  if (S.cities.length >= MAX_CITIES && panel) openPanel(panel);
+}
+
+function removeCity(id) {
+  if (!S) return;
+  const index = S.cities.findIndex((c) => c.id === id);
+  if (index < 0) return;
+  const [city] = S.cities.splice(index, 1);
+  const wasHome = S.homeId === id;
+  if (wasHome) S.homeId = S.cities.length ? S.cities[0].id : null;
+  save();
+  build();
+  toast("Removed " + city.name, "Undo", () => {
+    if (S.cities.some((c) => c.id === city.id) || S.cities.length >= MAX_CITIES) return;
+    S.cities.splice(Math.min(index, S.cities.length), 0, city);
+    if (wasHome) S.homeId = city.id;
+    save();
+    build();
+  });
+}
+
+function setHome(id) {
+  if (!S) return;
+  const city = S.cities.find((c) => c.id === id);
+  if (!city) return;
+  S.homeId = id;
+  save();
+  update();
+  toast(city.name + " is now home base");
+}
+
+function setExpanded(row, open) {
+  row.classList.toggle("expanded", open);
+  const nm = row.querySelector(".nm");
+  nm.setAttribute("aria-expanded", open ? "true" : "false");
+  nm.title = open ? "Hide city details" : "Show city details";
+}
+
+function rename(row) {
+  if (!S || !row) return;
+  const sub = row.querySelector(".sub");
+  if (sub.querySelector("input.rename")) return;
+  const id = row.dataset.id;
+  const city = S.cities.find((c) => c.id === id);
+  if (!city) return;
+  setExpanded(row, true);
+  const field = document.createElement("input");
+  field.type = "text";
+  field.className = "rename";
+  field.maxLength = LABEL_MAX;
+  field.placeholder = "Teammate or team, e.g. Velka · Design";
+  field.setAttribute("aria-label", "Name for " + city.name);
+  field.autocomplete = "off";
+  field.spellcheck = false;
+  field.value = city.label || "";
+  sub.textContent = "";
+  sub.appendChild(field);
+  field.focus();
+  field.select();
+
+  let done = false;
+  const end = (commit) => {
+    if (done) return;
+    done = true;
+    if (commit) {
+      // Looked up again: the row may have been rebuilt meanwhile.
+      const c = S.cities.find((x) => x.id === id);
+      if (c) {
+        const label = field.value.trim().slice(0, LABEL_MAX);
+        if (label) c.label = label;
+        else delete c.label;
+        save();
+      }
+    }
+    field.remove();
+    update();
+  };
+  field.addEventListener("keydown", (e) => {
+    if (e.key === "Enter") {
+      e.preventDefault();
+      end(true);
+    } else if (e.key === "Escape") {
+      e.preventDefault();
+      e.stopPropagation();
+      end(false);
+    }
+  });
+  field.addEventListener("blur", () => end(true));
+}
+
+function openPanel(name) {
+  const want = name === panel ? null : name || null;
+  if (!booted) {
+    pendingPanel = name === pendingPanel ? null : name || null;
+    return;
+  }
+  panel = want;
+  $("panel-add").hidden = panel !== "add";
+  $("panel-settings").hidden = panel !== "settings";
+  $("btn-add").classList.toggle("on", panel === "add");
+  $("btn-settings").classList.toggle("on", panel === "settings");
+  $("btn-add").setAttribute("aria-expanded", panel === "add" ? "true" : "false");
+  $("btn-settings").setAttribute("aria-expanded", panel === "settings" ? "true" : "false");
+  if (panel === "add") {
+    $("q").value = "";
+    renderResults();
+    requestAnimationFrame(() => {
+      if (panel === "add") $("q").focus();
+    });
+  } else if (panel === "settings") {
+    renderSettings();
+  } else {
+    $("panel-settings").innerHTML = "";
+  }
+}
+
+function toast(message, action, fn) {
+  const el = $("toast");
+  clearTimeout(toastTimer);
+  el.innerHTML = esc(message) + (action ? ' <button type="button" class="toast-act">' + esc(action) + "</button>" : "");
+  el.classList.toggle("act", !!action);
+  el.classList.add("show");
+  const hide = () => {
+    clearTimeout(toastTimer);
+    el.classList.remove("show", "act");
+    const b = el.querySelector(".toast-act");
+    if (b) b.disabled = true;
+  };
+  if (action) {
+    el.querySelector(".toast-act").addEventListener("click", () => {
+      hide();
+      if (typeof fn === "function") fn();
+    });
+  }
+  toastTimer = setTimeout(hide, action ? 5000 : 1800);
+}
+
+/* ---- City search ---- */
+
+function renderResults() {
+  if (!S || panel !== "add") return;
+  $("slots").textContent = S.cities.length + "/" + MAX_CITIES;
+  const box = $("results");
+  if (S.cities.length >= MAX_CITIES) {
+    box.innerHTML =
+      '<div class="none">All ' + MAX_CITIES + " clocks are in use.<br>Hover a clock and press × to swap it out.</div>";
+    return;
+  }
+  matches = search($("q").value);
+  hl = Math.max(0, Math.min(hl, matches.length - 1));
+  if (!matches.length) {
+    box.innerHTML = '<div class="none">No match. Try a country, a bigger nearby city, or an airport code.</div>';
+    return;
+  }
+  const now = Date.now();
+  const h = home();
+  const homeOff = h ? offsetMin(h.tz, now) : 0;
+  const onBoard = new Set(S.cities.map((c) => c.id));
+  box.innerHTML = matches
+    .map((c, i) => {
+      const off = offsetMin(c.tz, now);
+      const added = onBoard.has(c.id);
+      const local = new Date(now + off * 60000);
+      const time = fmtTime(local.getUTCHours(), local.getUTCMinutes());
+      const right = added
+        ? "✓ Added"
+        : "<b>" + time.t + (time.ap ? " " + time.ap : "") + "</b><br>" + (h ? esc(fmtDelta(off - homeOff)) : "");
+      return (
+        '<button type="button" role="option" tabindex="-1" class="res' + (i === hl ? " hl" : "") +
+        (added ? " added" : "") + '" data-i="' + i + '" aria-selected="' + (i === hl) + '"' +
+        (added ? ' aria-disabled="true"' : "") + ">" +
+        '<span class="rl"><span class="rn">' + esc(c.name) + "</span><br>" +
+        '<span class="rc">' + esc(c.country) + " · " + esc(fmtOff(off)) + "</span></span>" +
+        '<span class="rt tnum">' + right + "</span></button>"
+      );
+    })
+    .join("");
+}
+
+function moveHighlight(step) {
+  if (!matches.length || !S || S.cities.length >= MAX_CITIES) return;
+  hl = (hl + step + matches.length) % matches.length;
+  renderResults();
+  const el = $("results").querySelector(".res.hl");
+  if (el) el.scrollIntoView({ block: "nearest" });
+}
+
+/* ---- Settings panel ---- */
+
+const SEGMENTS = [
+  ["Theme", "theme", [["forest", "Forest"], ["paper", "Paper"], ["auto", "Auto"]]],
+  ["Clock", "hour12", [["true", "12h"], ["false", "24h"]]],
+  ["Size", "size", [["s", "S"], ["m", "M"], ["l", "L"]]],
+  ["Layout", "density", [["scenic", "Scenic"], ["compact", "Compact"]]],
+];
+
+function hourOptions(from, to, selected) {
+  let out = "";
+  for (let hour = from; hour <= to; hour++) {
+    const t = fmtTime(hour, 0);
+    out += '<option value="' + hour + '"' + (hour === selected ? " selected" : "") + ">" +
+      t.t + (t.ap ? " " + t.ap : "") + "</option>";
+  }
+  return out;
+}
+
+function switchRow(label, key) {
+  const on = !!OS[key];
+  return (
+    '<div class="set-row"><span class="lbl" id="lbl-' + key + '">' + label + "</span>" +
+    '<button type="button" class="switch' + (on ? " on" : "") + '" role="switch" aria-checked="' + on +
+    '" aria-labelledby="lbl-' + key + '" data-os="' + key + '"></button></div>'
+  );
+}
+
+function renderSettings() {
+  if (!S) return;
+  let html = "";
+  for (const [label, key, choices] of SEGMENTS) {
+    const current = String(S[key]);
+    html +=
+      '<div class="set-row"><span class="lbl">' + label + "</span>" +
+      '<div class="seg" role="group" aria-label="' + label + '" data-key="' + key + '">' +
+      choices
+        .map(([v, text]) => {
+          const on = v === current;
+          return '<button type="button" data-v="' + v + '"' + (on ? ' class="on"' : "") +
+            ' aria-pressed="' + on + '">' + text + "</button>";
+        })
+        .join("") +
+      "</div></div>";
+  }
+  const opacity = Math.round((OS.opacity == null ? 1 : OS.opacity) * 100);
+  html +=
+    '<div class="set-row"><span class="lbl">Work hours<small>Used for ' + esc('"good time to call"') + "</small></span>" +
+    '<span class="hours"><select id="ws" aria-label="Work hours start">' + hourOptions(5, 12, S.workStart) + "</select>" +
+    " – " +
+    '<select id="we" aria-label="Work hours end">' + hourOptions(13, 23, S.workEnd) + "</select></span></div>" +
+    '<div class="set-row"><label class="lbl" for="op">Opacity</label>' +
+    '<input type="range" id="op" min="40" max="100" step="1" value="' + opacity + '"></div>' +
+    switchRow("Always on top", "alwaysOnTop") +
+    switchRow("Launch at login", "openAtLogin") +
+    '<div class="set-foot"><span>Show / hide: <b>' + esc(hotKeyText(OS.platform)) + "</b></span>" +
+    '<button type="button" id="site" class="link">Plan with your team at harvella-hq →</button></div>';
+  $("panel-settings").innerHTML = html;
+}
+
+function onSettingsClick(e) {
+  const seg = e.target.closest(".seg button[data-v]");
+  if (seg) {
+    const key = seg.parentElement.dataset.key;
+    const v = seg.dataset.v;
+    S[key] = key === "hour12" ? v === "true" : v;
+    save();
+    applyLook();
+    renderSettings();
+    update();
+    return;
+  }
+  const sw = e.target.closest(".switch[data-os]");
+  if (sw) {
+    const key = sw.dataset.os;
+    OS[key] = !OS[key];
+    desk.setOS({ [key]: OS[key] });
+    renderSettings();
+    return;
+  }
+  if (e.target.closest("#site")) desk.openSite(SITE_PATH);
+}
+
+function onSettingsChange(e) {
+  const id = e.target.id;
+  if (id !== "ws" && id !== "we") return;
+  const hour = Number(e.target.value);
+  if (!Number.isInteger(hour)) return;
+  S[id === "ws" ? "workStart" : "workEnd"] = hour;
+  save();
+  update();
+}
+
+function onSettingsInput(e) {
+  if (e.target.id !== "op") return;
+  OS.opacity = Number(e.target.value) / 100;
+  desk.setOS({ opacity: OS.opacity });
+}
+
+/* ---- Look ---- */
+
+let darkQuery = null;
+
+function applyLook() {
+  if (!S) return;
+  const card = $("card");
+  const dark = !!(darkQuery && darkQuery.matches);
+  card.dataset.theme = resolveTheme(S.theme, dark);
+  card.dataset.size = S.size;
+  card.dataset.density = S.density;
+  // A zoom change does not always resize the observed box: report the new size ourselves.
+  requestAnimationFrame(reportSizeIfChanged);
+}
+
+let lastSize = "";
+function reportSize() {
+  const r = $("card").getBoundingClientRect();
+  lastSize = r.width + "x" + r.height;
+  desk.fit(r.width, r.height);
+}
+function reportSizeIfChanged() {
+  const r = $("card").getBoundingClientRect();
+  if (r.width + "x" + r.height !== lastSize) reportSize();
+}
+
+/* ---- Pointer: window move and row reorder ---- */
+
+const NO_MOVE =
+  "button, input, select, textarea, a, .grip, .panel, .tools, .rename, .toast, .pocket";
+
+function wireCardMove(card) {
+  let pointer = null;
+  card.addEventListener("pointerdown", (e) => {
+    if (e.button !== 0 || !(e.target instanceof Element) || e.target.closest(NO_MOVE)) return;
+    pointer = e.pointerId;
+    try {
+      card.setPointerCapture(e.pointerId);
+    } catch (err) {
+      // capture refused: the move still runs, only the end comes from the release
+    }
+    card.classList.add("moving");
+    desk.dragStart();
+  });
+  const end = (e) => {
+    if (pointer === null || e.pointerId !== pointer) return;
+    pointer = null;
+    card.classList.remove("moving");
+    desk.dragEnd();
+  };
+  card.addEventListener("pointerup", end);
+  card.addEventListener("pointercancel", end);
+  card.addEventListener("lostpointercapture", end);
+}
+
+function wireReorder(list) {
+  let drag = null;
+  list.addEventListener("pointerdown", (e) => {
+    const grip = e.target instanceof Element ? e.target.closest(".grip") : null;
+    if (!grip || e.button !== 0 || drag) return;
+    e.preventDefault();
+    const row = grip.closest(".row");
+    const rows = [...list.querySelectorAll(".row")];
+    const from = rows.indexOf(row);
+    if (from < 0) return;
+    try {
+      grip.setPointerCapture(e.pointerId);
+    } catch (err) {
+      // without capture the list still sees the moves over it
+    }
+    row.classList.add("dragging");
+    drag = { id: e.pointerId, row, rows, from, to: from, y: e.clientY, pitch: row.getBoundingClientRect().height + 8 };
+  });
+  list.addEventListener("pointermove", (e) => {
+    if (!drag || e.pointerId !== drag.id) return;
+    const dy = e.clientY - drag.y;
+    drag.to = reorderTarget(drag.from, dy, drag.pitch, drag.rows.length);
+    drag.rows.forEach((r, j) => {
+      const shift = r === drag.row ? dy : reorderShift(j, drag.from, drag.to, drag.pitch);
+      r.style.transform = shift ? "translateY(" + shift + "px)" : "";
+    });
+  });
+  const end = (e) => {
+    if (!drag || e.pointerId !== drag.id) return;
+    const { rows, row, from, to } = drag;
+    drag = null;
+    for (const r of rows) r.style.transform = "";
+    row.classList.remove("dragging");
+    if (to !== from && S) {
+      S.cities = moveItem(S.cities, from, to);
+      save();
+      build();
+    }
+  };
+  list.addEventListener("pointerup", end);
+  list.addEventListener("pointercancel", end);
+  list.addEventListener("lostpointercapture", end);
+}
+
+/* ---- Boot ---- */
+
+function delay(ms, value) {
+  return new Promise((resolve) => setTimeout(() => resolve(value), ms));
+}
+
+// Without an answer from the shell the page still starts from what the page itself stored.
+const LOAD_WAIT_MS = 4000;
+function loadSettings() {
+  const offline = () =>
+    makeDesk({ shell: () => ({ invoke: () => Promise.resolve({}) }) }).load();
+  return Promise.race([desk.load(), delay(LOAD_WAIT_MS, null)])
+    .then((merged) => merged || offline())
+    .catch(() => offline());
+}
+
+function onKey(e) {
+  const mod = e.ctrlKey || e.metaKey;
+  if (mod && (e.key === "n" || e.key === "N")) {
+    e.preventDefault();
+    openPanel("add");
+  } else if (mod && e.key === ",") {
+    e.preventDefault();
+    openPanel("settings");
+  } else if (e.key === "Escape" && (panel || pendingPanel)) {
+    if (booted) openPanel(panel);
+    else pendingPanel = null;
+  }
+}
+
+function boot() {
+  const card = $("card");
+  const list = $("list");
+
+  $("btn-add").addEventListener("click", () => openPanel("add"));
+  $("empty-add").addEventListener("click", () => openPanel("add"));
+  $("btn-settings").addEventListener("click", () => openPanel("settings"));
+  $("add-close").addEventListener("click", () => {
+    if (panel === "add") openPanel("add");
+  });
+  $("btn-hide").addEventListener("click", () => desk.hide());
+  $("cta").addEventListener("click", () => desk.openSite(SITE_PATH));
+
+  list.addEventListener("click", (e) => {
+    const btn = e.target instanceof Element ? e.target.closest("button[data-act]") : null;
+    if (!btn || !S) return;
+    const row = btn.closest(".row");
+    const id = row.dataset.id;
+    const act = btn.dataset.act;
+    if (act === "details") setExpanded(row, !row.classList.contains("expanded"));
+    else if (act === "home") setHome(id);
+    else if (act === "rename") rename(row);
+    else if (act === "remove") removeCity(id);
+  });
+  list.addEventListener("dblclick", (e) => {
+    const info = e.target instanceof Element ? e.target.closest(".info") : null;
+    if (info && !e.target.closest("input.rename")) rename(info.closest(".row"));
+  });
+  wireReorder(list);
+  wireCardMove(card);
+
+  const q = $("q");
+  q.addEventListener("input", () => {
+    hl = 0;
+    renderResults();
+  });
+  q.addEventListener("keydown", (e) => {
+    if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+      e.preventDefault();
+      moveHighlight(e.key === "ArrowDown" ? 1 : -1);
+    } else if (e.key === "Enter") {
+      e.preventDefault();
+      if (matches[hl]) addCity(matches[hl]);
+    } else if (e.key === "Escape") {
+      e.preventDefault();
+      e.stopPropagation();
+      if (panel === "add") openPanel("add");
+    }
+  });
+  $("results").addEventListener("click", (e) => {
+    const res = e.target instanceof Element ? e.target.closest(".res") : null;
+    if (!res || res.classList.contains("added")) return;
+    const city = matches[Number(res.dataset.i)];
+    if (city) addCity(city);
+  });
+  // Keep the focus in the query field when a result is pressed.
+  $("results").addEventListener("mousedown", (e) => e.preventDefault());
+
+  const settings = $("panel-settings");
+  settings.addEventListener("click", onSettingsClick);
+  settings.addEventListener("change", onSettingsChange);
+  settings.addEventListener("input", onSettingsInput);
+
+  document.addEventListener("keydown", onKey);
+
+  if (typeof window.matchMedia === "function") {
+    darkQuery = window.matchMedia("(prefers-color-scheme: dark)");
+    const onScheme = () => {
+      if (S && S.theme === "auto") applyLook();
+    };
+    if (darkQuery.addEventListener) darkQuery.addEventListener("change", onScheme);
+    else if (darkQuery.addListener) darkQuery.addListener(onScheme);
+  }
+
+  if (typeof ResizeObserver === "function") new ResizeObserver(reportSize).observe(card);
+  setInterval(refresh, 20000);
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "visible") refresh();
+  });
+  desk.on("ui:open", (name) => {
+    if (name !== "add" && name !== "settings") return;
+    if (!booted) pendingPanel = name;
+    else if (panel !== name) openPanel(name);
+  });
+
+  // The offset table is fetched beside get_os; a slow or failing shell leaves the engine's own.
+  lastSyncTry = Date.now();
+  const sync = syncOffsets();
+  Promise.all([loadSettings(), Promise.race([sync, delay(1500, false)])]).then(([merged]) => {
+    mergeLoaded(merged);
+    applyLook();
+    booted = true;
+    build();
+    tick();
+    sync.then((ok) => {
+      if (ok) update();
+    });
+    if (pendingPanel) {
+      const want = pendingPanel;
+      pendingPanel = null;
+      openPanel(want);
+    }
+    const fonts = document.fonts && document.fonts.ready;
+    if (fonts) fonts.then(reportSize);
+  });
+}
+
+if (
+  typeof module === "undefined" &&
+  typeof document !== "undefined" &&
+  typeof document.querySelector === "function" &&
+  document.getElementById("list")
+) {
+  boot();
+}
 
 if (typeof module !== "undefined") {
   module.exports = {
@@ -396,5 +1192,17 @@ if (typeof module !== "undefined") {
     statusOf,
     snapshot,
     esc,
+    POPULAR,
+    search,
+    searchScore,
+    reorderTarget,
+    reorderShift,
+    moveItem,
+    nextTickDelay,
+    dayLine,
+    pillOf,
+    rowLabel,
+    hotKeyText,
+    resolveTheme,
   };
 }

@@ -1,0 +1,571 @@
+"use strict";
+// The widget board in Chromium behind the fake shell: skeleton, rows, row actions, toasts,
+// reorder, window move, keyboard, events, the minute tick, size reports and the boot.
+const { test, describe, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { startServer, launchBrowser, openPage } = require("./harness.js");
+const { CATALOG, cityFromZone } = require("../../../ui/cities.js");
+
+// Wednesday 11 March 2026, 14:05 UTC: Berlin 15:05, New York (already on summer time) 10:05.
+const NOW = Date.UTC(2026, 2, 11, 14, 5, 0);
+const KEY = "hv-world-clock";
+
+const city = (name) => ({ ...CATALOG.find((c) => c.name === name) });
+const board = (cities, extra = {}) =>
+  JSON.stringify({ version: 1, cities, homeId: cities.length ? cities[0].id : null, theme: "forest",
+    hour12: true, size: "m", density: "scenic", workStart: 9, workEnd: 18, ...extra });
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+// Opens the widget with its clock at `at` and stops the clock 5 s later, once the board is built.
+async function widget(options = {}) {
+  const at = options.at === undefined ? NOW : options.at;
+  const w = await openPage(browser, server, "index.html", { ...options, now: at });
+  await w.page.waitForFunction(() => typeof S !== "undefined" && S !== null && document.getElementById("card").dataset.theme);
+  await w.page.clock.pauseAt(at + 5000);
+  w.stored = () => w.page.evaluate((k) => JSON.parse(localStorage.getItem(k)), KEY);
+  w.names = () => w.page.$$eval("#list .row .nm", (els) => els.map((e) => e.textContent));
+  w.toastText = () => w.page.$eval("#toast", (e) => (e.classList.contains("show") ? e.textContent : null));
+  return w;
+}
+
+describe("document skeleton", () => {
+  test("ids, roles, titles and accessible names are those of the widget", async () => {
+    const w = await widget();
+    const { page } = w;
+    assert.equal(await page.title(), "Harvella World Clock");
+    assert.equal(await page.getAttribute("html", "lang"), "en");
+    const csp = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
+    assert.match(csp, /script-src 'self';/);
+    assert.equal(await page.getByRole("main", { name: "World clock" }).getAttribute("id"), "card");
+    assert.equal(await page.getByRole("heading", { name: "World Clock" }).count(), 1);
+    const buttons = [
+      ["Add a city", "btn-add", "Add a city (Ctrl+N)"],
+      ["Settings", "btn-settings", "Settings"],
+      ["Hide widget", "btn-hide", "Hide (Ctrl+Alt+Shift+W brings it back)"],
+    ];
+    for (const [name, id, title] of buttons) {
+      const b = page.getByRole("button", { name, exact: true });
+      assert.equal(await b.getAttribute("id"), id);
+      assert.equal(await b.getAttribute("title"), title);
+      assert.match(await b.getAttribute("class"), /\bicon-btn\b/);
+    }
+    const q = page.getByRole("textbox", { name: "Search cities", includeHidden: true });
+    assert.equal(await q.getAttribute("placeholder"), "City, country or code");
+    assert.equal(await q.getAttribute("autocomplete"), "off");
+    assert.equal(await q.getAttribute("spellcheck"), "false");
+    assert.equal(await page.getAttribute("#slots", "title"), "Clocks in use");
+    assert.equal(await page.textContent("#add-close"), "Done");
+    assert.equal(await page.getAttribute("#results", "role"), "listbox");
+    assert.equal(await page.getAttribute("#panel-settings", "class"), "panel settings");
+    assert.equal(await page.getAttribute("#list", "role"), "list");
+    assert.equal(await page.getAttribute("#toast", "role"), "status");
+    assert.equal(await page.getAttribute("#toast", "aria-live"), "polite");
+    assert.equal(await page.getAttribute("#cta", "title"), "Open harvella.com");
+    assert.equal((await page.textContent("#cta")).trim(), "harvella.com");
+    assert.equal(await page.getAttribute(".mark", "alt"), "");
+    assert.equal(await page.getAttribute(".mark", "draggable"), "false");
+    const order = await page.$$eval("#card > *", (els) => els.map((e) => e.id || e.className));
+    assert.deepEqual(order.slice(0, 4), ["head", "panel-add", "panel-settings", "list"]);
+    assert.deepEqual(order.filter((x) => ["empty", "foot", "toast"].includes(x)), ["empty", "foot", "toast"]);
+    const scripts = await page.$$eval("script", (els) => els.map((e) => e.getAttribute("src")));
+    assert.deepEqual(scripts, ["cities.js", "scene.js", "bridge.js", "app.js", "pocket.js"]);
+    const sheets = await page.$$eval("link[rel=stylesheet]", (els) => els.map((e) => e.getAttribute("href")));
+    assert.deepEqual(sheets, ["styles.css", "pocket.css"]);
+    assert.deepEqual(w.errors.map(String), []);
+    await w.close();
+  });
+
+  test("a row carries its parts, tools and names", async () => {
+    const w = await widget();
+    const row = w.page.locator("#list .row").first();
+    assert.equal(await row.getAttribute("role"), "listitem");
+    assert.equal(await row.getAttribute("data-id"), "Berlin|Europe/Berlin");
+    for (const sel of [".scene", ".scrim", ".info .name .star", ".info .sub", ".info .pw", ".clock.tnum .t", ".clock .ap", ".clock .d"]) {
+      assert.equal(await row.locator(sel).count(), 1, sel);
+    }
+    assert.equal(await row.locator(".grip").getAttribute("title"), "Drag to reorder");
+    const nm = row.locator(".nm");
+    assert.equal(await nm.getAttribute("data-act"), "details");
+    assert.equal(await nm.getAttribute("aria-expanded"), "false");
+    assert.equal(await nm.getAttribute("title"), "Show city details");
+    const tools = await row.locator(".tools button").evaluateAll((els) =>
+      els.map((e) => [e.dataset.act, e.title, e.getAttribute("aria-label"), e.className]));
+    assert.deepEqual(tools, [
+      ["home", "Make home base", "Make home base", ""],
+      ["rename", "Add a name (e.g. a teammate)", "Rename", ""],
+      ["remove", "Remove", "Remove", "danger"],
+    ]);
+    assert.ok((await row.locator(".scene").innerHTML()).startsWith("<svg"), "the picture is painted at once");
+    await w.close();
+  });
+});
+
+describe("rows", () => {
+  test("the default board for Berlin shows times, lines, pills and names", async () => {
+    const w = await widget();
+    const rows = await w.page.$$eval("#list .row", (els) =>
+      els.map((r) => ({
+        name: r.querySelector(".nm").textContent,
+        home: r.classList.contains("home"),
+        star: !r.querySelector(".star").hidden,
+        sub: r.querySelector(".sub").textContent,
+        pill: r.querySelector(".pill").className + " " + r.querySelector(".pill").textContent,
+        time: r.querySelector(".t").textContent + "|" + r.querySelector(".ap").textContent,
+        day: r.querySelector(".d").textContent,
+        label: r.getAttribute("aria-label"),
+      })));
+    assert.deepEqual(rows, [
+      { name: "Berlin", home: true, star: true, sub: "Germany · UTC +1", pill: "pill work Within work hours",
+        time: "3:05|PM", day: "", label: "Berlin: 3:05 PM, Wed, Mar 11" },
+      { name: "New York", home: false, star: false, sub: "United States · EDT · UTC −4", pill: "pill work Within work hours",
+        time: "10:05|AM", day: "", label: "New York: 10:05 AM, Wed, Mar 11" },
+      { name: "London", home: false, star: false, sub: "United Kingdom · GMT · UTC", pill: "pill work Within work hours",
+        time: "2:05|PM", day: "", label: "London: 2:05 PM, Wed, Mar 11" },
+      { name: "Dubai", home: false, star: false, sub: "UAE · UTC +4", pill: "pill edge Outside work hours",
+        time: "6:05|PM", day: "", label: "Dubai: 6:05 PM, Wed, Mar 11" },
+    ]);
+    assert.equal(await w.page.textContent("#today-date"), "Wed, Mar 11");
+    assert.equal(await w.page.textContent("#today-state"), "Live");
+    await w.close();
+  });
+
+  test("the 24-hour clock leaves the mark empty and no space before the comma", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")], { hour12: false }) } });
+    assert.equal(await w.page.textContent(".row .t"), "15:05");
+    assert.equal(await w.page.textContent(".row .ap"), "");
+    assert.equal(await w.page.getAttribute(".row", "aria-label"), "Berlin: 15:05, Wed, Mar 11");
+    await w.close();
+  });
+
+  test("day lines compare with home: yesterday, tomorrow, two days ahead", async () => {
+    // 10:30 UTC: Pago Pago Tue 23:30, Honolulu Wed 00:30, Kiritimati Thu 00:30.
+    const at = Date.UTC(2026, 2, 11, 10, 30);
+    const pago = cityFromZone("Pacific/Pago_Pago");
+    const kiri = cityFromZone("Pacific/Kiritimati");
+    const cases = [
+      [[city("Honolulu"), pago, kiri], ["", "Yesterday", "Tomorrow"]],
+      [[pago, kiri, city("Honolulu")], ["", "Thu, Mar 12", "Tomorrow"]],
+    ];
+    for (const [cities, days] of cases) {
+      const w = await widget({ at, storage: { [KEY]: board(cities) } });
+      assert.deepEqual(await w.page.$$eval(".row .d", (els) => els.map((e) => e.textContent)), days);
+      await w.close();
+    }
+  });
+
+  test("labels and names are shown as text, never as markup", async () => {
+    const evil = { ...city("Berlin"), label: '<img src=x onerror="window.__x=1">' };
+    const w = await widget({ storage: { [KEY]: board([evil]) } });
+    assert.equal(await w.page.textContent(".row .sub .who"), evil.label);
+    assert.equal(await w.page.$$eval(".row img", (els) => els.length), 0);
+    await w.close();
+  });
+});
+
+describe("row actions and toasts", () => {
+  test("removing home makes the first remaining city home; Undo puts it back as home", async () => {
+    const w = await widget();
+    const { page } = w;
+    await page.click('.row[data-id="Berlin|Europe/Berlin"] .nm');
+    await page.click('.row[data-id="Berlin|Europe/Berlin"] [data-act="remove"]');
+    assert.deepEqual(await w.names(), ["New York", "London", "Dubai"]);
+    assert.equal((await w.stored()).homeId, "New York|America/New_York");
+    assert.equal(await page.textContent("#toast"), "Removed Berlin Undo");
+    await page.clock.runFor(4000);
+    await page.click("#toast .toast-act");
+    assert.deepEqual(await w.names(), ["Berlin", "New York", "London", "Dubai"]);
+    assert.equal((await w.stored()).homeId, "Berlin|Europe/Berlin");
+    assert.equal(await w.toastText(), null, "the action hides the toast");
+    assert.equal(await page.$$eval(".row .scene", (els) => els.filter((e) => !e.innerHTML).length), 0);
+    await w.close();
+  });
+
+  test("a later toast takes the Undo away", async () => {
+    const w = await widget();
+    const { page } = w;
+    await page.click(".row >> nth=1 >> .nm");
+    await page.click(".row >> nth=1 >> [data-act=remove]");
+    await page.click(".row >> nth=1 >> .nm");
+    await page.click(".row >> nth=1 >> [data-act=home]");
+    assert.equal(await w.toastText(), "London is now home base");
+    assert.equal(await page.$$eval("#toast button", (els) => els.length), 0);
+    assert.deepEqual(await w.names(), ["Berlin", "London", "Dubai"], "home base keeps the order");
+    assert.deepEqual(await page.$$eval(".row.home .nm", (els) => els.map((e) => e.textContent)), ["London"]);
+    await w.close();
+  });
+
+  test("toasts hide after 1.8 s, or 5 s with an action, and the hidden action cannot be clicked", async () => {
+    const w = await widget();
+    const { page } = w;
+    await page.evaluate(() => toast("Plain <b>"));
+    assert.equal(await w.toastText(), "Plain <b>");
+    await page.clock.runFor(1790);
+    assert.equal(await w.toastText(), "Plain <b>");
+    await page.clock.runFor(20);
+    assert.equal(await w.toastText(), null);
+
+    await page.evaluate(() => toast("Act", "Go", () => (window.__went = (window.__went || 0) + 1)));
+    await page.clock.runFor(4990);
+    assert.equal(await w.toastText(), "Act Go");
+    await page.clock.runFor(20);
+    assert.equal(await w.toastText(), null);
+    assert.equal(await page.$eval("#toast", (e) => getComputedStyle(e).pointerEvents), "none");
+    await page.$eval("#toast .toast-act", (b) => b.click());
+    assert.equal(await page.evaluate(() => window.__went), undefined);
+    await w.close();
+  });
+
+  test("removing the last city shows the empty state; the next city added becomes home", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
+    const { page } = w;
+    await page.click(".row .nm");
+    await page.click(".row [data-act=remove]");
+    assert.equal(await page.isVisible("#empty"), true);
+    assert.equal(await page.textContent("#empty p"), "No cities yet.");
+    assert.equal(await page.isVisible("#foot"), false);
+    assert.equal((await w.stored()).homeId, null);
+    assert.equal(await page.textContent("#today-date"), "Wed, Mar 11", "the header keeps its last date");
+    assert.equal(await w.toastText(), "Removed Berlin Undo");
+    await page.click("#empty-add"); // not covered by the toast
+
+    await page.clock.runFor(50);
+    await page.fill("#q", "tokyo");
+    await page.keyboard.press("Enter");
+    assert.deepEqual(await w.names(), ["Tokyo"]);
+    assert.equal((await w.stored()).homeId, "Tokyo|Asia/Tokyo");
+    assert.equal(await w.toastText(), "Added Tokyo");
+    assert.equal(await page.isVisible("#foot"), true);
+    await w.close();
+  });
+
+  test("details toggle the expanded state and the title", async () => {
+    const w = await widget();
+    const nm = w.page.locator(".row .nm").first();
+    await nm.click();
+    assert.equal(await nm.getAttribute("aria-expanded"), "true");
+    assert.equal(await nm.getAttribute("title"), "Hide city details");
+    assert.equal(await w.page.isVisible(".row.expanded .tools"), true);
+    await nm.click();
+    assert.equal(await nm.getAttribute("aria-expanded"), "false");
+    assert.equal(await nm.getAttribute("title"), "Show city details");
+    assert.equal(await w.page.$$eval(".row.expanded", (els) => els.length), 0);
+    await w.close();
+  });
+});
+
+describe("rename", () => {
+  const open = async (w, i = 0) => {
+    if (!(await w.page.$eval(`.row:nth-child(${i + 1})`, (r) => r.classList.contains("expanded")))) {
+      await w.page.click(`.row >> nth=${i} >> .nm`);
+    }
+    await w.page.click(`.row >> nth=${i} >> [data-act=rename]`);
+    return w.page.locator("input.rename");
+  };
+
+  test("Enter stores the trimmed label; spaces only remove it", async () => {
+    const w = await widget();
+    const field = await open(w);
+    assert.equal(await field.getAttribute("placeholder"), "Teammate or team, e.g. Velka · Design");
+    assert.equal(await field.evaluate((e) => e === document.activeElement), true);
+    await w.page.keyboard.type("  Ana · Design  ");
+    await w.page.keyboard.press("Enter");
+    assert.equal((await w.stored()).cities[0].label, "Ana · Design");
+    assert.equal(await w.page.textContent(".row .sub"), "Ana · Design · UTC +1");
+
+    const again = await open(w);
+    assert.equal(await again.evaluate((e) => e.value.slice(e.selectionStart, e.selectionEnd)), "Ana · Design");
+    await w.page.keyboard.type("   ");
+    await w.page.keyboard.press("Enter");
+    assert.equal("label" in (await w.stored()).cities[0], false);
+    assert.equal(await w.page.textContent(".row .sub"), "Germany · UTC +1");
+    await w.close();
+  });
+
+  test("Escape keeps the old label and leaves an open panel open", async () => {
+    const evil = { ...city("Berlin"), label: "Ops" };
+    const w = await widget({ storage: { [KEY]: board([evil, city("Tokyo")]) } });
+    await w.page.click("#btn-settings");
+    await open(w);
+    await w.page.keyboard.type("Changed");
+    await w.page.keyboard.press("Escape");
+    assert.equal(await w.page.isVisible("#panel-settings"), true);
+    assert.equal((await w.stored()).cities[0].label, "Ops");
+    assert.equal(await w.page.textContent(".row .sub .who"), "Ops");
+    assert.equal(await w.page.$$eval("input.rename", (els) => els.length), 0);
+    await w.close();
+  });
+
+  test("losing the focus commits; no 33rd character is accepted", async () => {
+    const w = await widget();
+    await open(w, 1);
+    await w.page.keyboard.type("x".repeat(40));
+    assert.equal(await w.page.$eval("input.rename", (e) => e.value.length), 32);
+    await w.page.click(".head h1");
+    assert.equal((await w.stored()).cities[1].label, "x".repeat(32));
+    await w.close();
+  });
+
+  test("an open name field survives the minute tick and the 20 s refresh with its text", async () => {
+    const w = await widget();
+    await open(w);
+    await w.page.keyboard.type("Half typed");
+    await w.page.clock.runFor(61000);
+    assert.equal(await w.page.textContent(".row .t"), "3:06", "the row was refreshed");
+    const state = await w.page.$eval("input.rename", (e) => [e.value, e === document.activeElement]);
+    assert.deepEqual(state, ["Half typed", true]);
+    await w.page.keyboard.press("Enter");
+    assert.equal((await w.stored()).cities[0].label, "Half typed");
+    await w.close();
+  });
+
+  test("double-clicking a collapsed row's name leaves it expanded with the field open", async () => {
+    const w = await widget();
+    await w.page.dblclick(".row .nm");
+    assert.equal(await w.page.$eval(".row", (r) => r.classList.contains("expanded")), true);
+    assert.equal(await w.page.$$eval(".row input.rename", (els) => els.length), 1);
+    await w.close();
+  });
+});
+
+describe("reorder by the grip", () => {
+  // Pitch is the row height (60) plus 8.
+  const cases = [
+    ["less than half a pitch stays", 0, 0.4, ["Berlin", "New York", "London", "Dubai"]],
+    ["first row down 2.25 pitches becomes third", 0, 2.25, ["New York", "London", "Berlin", "Dubai"]],
+    ["exactly half a pitch down moves by one", 1, 0.5, ["Berlin", "London", "New York", "Dubai"]],
+    ["exactly half a pitch up stays", 1, -0.5, ["Berlin", "New York", "London", "Dubai"]],
+    ["far past the end clamps to the last place", 1, 9, ["Berlin", "London", "Dubai", "New York"]],
+  ];
+  for (const [title, from, pitches, order] of cases) {
+    test(title, async () => {
+      const w = await widget();
+      const { page } = w;
+      const box = await page.locator(".row .grip").nth(from).boundingBox();
+      const x = box.x + box.width / 2;
+      const y = box.y + box.height / 2;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x, y + pitches * 68, { steps: 4 });
+      assert.equal(await page.$eval(`.row:nth-child(${from + 1})`, (r) => r.classList.contains("dragging")), true);
+      await page.mouse.up();
+      assert.deepEqual(await w.names(), order);
+      assert.deepEqual((await w.stored()).cities.map((c) => c.name), order);
+      assert.equal(await page.$$eval(".row.dragging", (els) => els.length), 0);
+      assert.equal(await page.$$eval("#list .row", (els) => els.filter((r) => r.style.transform).length), 0);
+      assert.deepEqual(await w.calls("drag"), [], "a grip press does not move the window");
+      await w.close();
+    });
+  }
+
+  test("while dragging, the rows passed over make room by one pitch", async () => {
+    const w = await widget();
+    const { page } = w;
+    const box = await page.locator(".row .grip").first().boundingBox();
+    await page.mouse.move(box.x + 5, box.y + 17);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 5, box.y + 17 + 2 * 68, { steps: 3 });
+    const shifts = await page.$$eval("#list .row", (els) => els.map((r) => r.style.transform));
+    assert.deepEqual(shifts, ["translateY(136px)", "translateY(-68px)", "translateY(-68px)", ""]);
+    await page.mouse.up();
+    await w.close();
+  });
+});
+
+describe("window move", () => {
+  test("a press on the card moves the window; controls, panels and rows' tools do not", async () => {
+    const w = await widget();
+    const { page } = w;
+    await page.click(".row .nm"); // expand, so that the tools are on screen
+    await page.click("#btn-settings");
+    const presses = [
+      [".head h1", 1],
+      [".row .clock", 1],
+      ["#btn-hide", 0],
+      [".row [data-act=home]", 0],
+      ["#panel-settings .set-row .lbl", 0],
+      ["#cta", 0],
+    ];
+    for (const [sel, drags] of presses) {
+      const before = (await w.calls("drag")).length;
+      const box = await page.locator(sel).first().boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.down();
+      assert.equal(await page.$eval("#card", (c) => c.classList.contains("moving")), drags === 1, sel);
+      await page.mouse.up();
+      assert.equal(await page.$eval("#card", (c) => c.classList.contains("moving")), false);
+      assert.equal((await w.calls("drag")).length - before, drags, sel);
+    }
+    await w.close();
+  });
+});
+
+describe("keyboard and events", () => {
+  test("mod+N and mod+comma toggle their panels; Escape closes", async () => {
+    const w = await widget();
+    const { page } = w;
+    const open = () => page.evaluate(() => ({
+      add: !document.getElementById("panel-add").hidden,
+      settings: !document.getElementById("panel-settings").hidden,
+      on: [...document.querySelectorAll(".icon-btn.on")].map((b) => b.id),
+    }));
+    await page.keyboard.press("Control+n");
+    assert.deepEqual(await open(), { add: true, settings: false, on: ["btn-add"] });
+    await page.clock.runFor(50);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "q");
+    await page.keyboard.press("Control+Shift+N");
+    assert.deepEqual(await open(), { add: false, settings: false, on: [] });
+    await page.keyboard.press("Meta+,");
+    assert.deepEqual(await open(), { add: false, settings: true, on: ["btn-settings"] });
+    await page.keyboard.press("Control+,");
+    assert.deepEqual(await open(), { add: false, settings: false, on: [] });
+    await page.keyboard.press("Control+,");
+    await page.keyboard.press("Escape");
+    assert.deepEqual(await open(), { add: false, settings: false, on: [] });
+    await w.close();
+  });
+
+  test('"ui:open" opens the named panel and never closes it', async () => {
+    const w = await widget();
+    const { page } = w;
+    const openPanelName = () => page.evaluate(() => panel);
+    await w.emit("ui:open", "settings");
+    assert.equal(await openPanelName(), "settings");
+    await w.emit("ui:open", "settings");
+    assert.equal(await openPanelName(), "settings");
+    await w.emit("ui:open", "add");
+    assert.equal(await openPanelName(), "add");
+    await w.emit("ui:open", "bogus");
+    assert.equal(await openPanelName(), "add");
+    await w.close();
+  });
+
+  test("buttons: hide and the site link reach the shell", async () => {
+    const w = await widget();
+    await w.page.click("#btn-hide");
+    await w.page.click("#cta");
+    assert.equal((await w.calls("hide")).length, 1);
+    assert.deepEqual((await w.calls("open_site")).map((c) => c.args), [{ path: "/?ref=world-clock" }]);
+    await w.close();
+  });
+});
+
+describe("clock", () => {
+  test("the minute tick lands 50 ms after the whole minute", async () => {
+    const w = await widget({ at: NOW + 45000 }); // paused at 14:05:50
+    const { page } = w;
+    assert.equal(await page.textContent(".row .t"), "3:05");
+    await page.clock.runFor(10040); // 14:06:00.040
+    assert.equal(await page.textContent(".row .t"), "3:05");
+    await page.clock.runFor(20); // 14:06:00.060
+    assert.equal(await page.textContent(".row .t"), "3:06");
+    await page.clock.runFor(59980); // 14:07:00.040
+    assert.equal(await page.textContent(".row .t"), "3:06");
+    await page.clock.runFor(20);
+    assert.equal(await page.textContent(".row .t"), "3:07");
+    await w.close();
+  });
+
+  test("after a jump of the system clock the 20 s refresh and becoming visible catch up", async () => {
+    const w = await widget();
+    const { page } = w;
+    await page.clock.setSystemTime(NOW + 3 * 3600000);
+    await page.clock.runFor(20000);
+    assert.equal(await page.textContent(".row .t"), "6:05");
+    await page.clock.setSystemTime(NOW + 4 * 3600000 + 20000);
+    await page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+    assert.equal(await page.textContent(".row .t"), "7:05");
+    await w.close();
+  });
+});
+
+describe("size reports", () => {
+  test("the card's size goes to fit, ready follows once, and expanding a row refits", async () => {
+    const w = await widget();
+    const { page } = w;
+    const lastFit = async () => (await w.calls("fit")).map((c) => c.args).pop();
+    const rect = await page.$eval("#card", (c) => c.getBoundingClientRect().toJSON());
+    assert.deepEqual(await lastFit(), { width: rect.width, height: rect.height });
+    assert.equal(rect.width, 340);
+    await page.click(".row .nm");
+    await page.waitForFunction((h) => window.__fakeShell.calls.filter((c) => c.command === "fit").pop().args.height === h,
+      rect.height + 40);
+    await page.click("#btn-settings");
+    await page.waitForFunction((h) => window.__fakeShell.calls.filter((c) => c.command === "fit").pop().args.height > h,
+      rect.height + 40);
+    assert.equal((await w.calls("ready")).length, 1);
+    await w.close();
+  });
+});
+
+describe("boot", () => {
+  test("stored settings and the shell's answer are merged; the offset table is asked for", async () => {
+    const cities = ["Lima", "Oslo", "Cairo", "Tokyo", "Perth", "Seoul"].map(city);
+    const w = await widget({
+      storage: {
+        [KEY]: board(cities, { homeId: cities[4].id, theme: "paper", mine: 7 }),
+        "hv-world-clock-os": JSON.stringify({ opacity: 0.6 }),
+      },
+      responses: { get_os: { alwaysOnTop: true, openAtLogin: false, platform: "macos" } },
+    });
+    const { page } = w;
+    assert.deepEqual(await w.names(), ["Perth", "Lima", "Oslo", "Cairo"]);
+    const stored = await w.stored();
+    assert.equal(stored.cities.length, 4);
+    assert.equal(stored.mine, 7);
+    assert.equal(await page.getAttribute("#card", "data-theme"), "paper");
+    assert.equal(await page.$eval("#card", (c) => c.style.opacity), "0.6");
+    assert.deepEqual(await page.evaluate(() => ({ ...OS })), { alwaysOnTop: true, opacity: 0.6, openAtLogin: false, platform: "darwin" });
+    const [sync] = await w.calls("zone_offsets");
+    assert.ok(sync.args.zones.includes("Australia/Perth") && sync.args.zones.includes("Europe/Berlin"));
+    await w.close();
+  });
+
+  test("the shell's offset table wins over the engine's", async () => {
+    const w = await widget({
+      storage: { [KEY]: board([city("Berlin")]) },
+      responses: { zone_offsets: { "Europe/Berlin": [[0, 600]] } },
+    });
+    assert.equal(await w.page.textContent(".row .t"), "12:05");
+    assert.equal(await w.page.textContent(".row .ap"), "AM");
+    await w.close();
+  });
+
+  test("without an answer from get_os the stored board still comes up and is kept", async () => {
+    const cities = [city("Lima"), city("Oslo")];
+    const w = await widget({ storage: { [KEY]: board(cities) }, failures: { get_os: "no shell", zone_offsets: "no" } });
+    assert.deepEqual(await w.names(), ["Lima", "Oslo"]);
+    assert.deepEqual((await w.stored()).cities.map((c) => c.name), ["Lima", "Oslo"]);
+    assert.deepEqual(w.errors.map(String), []);
+    await w.close();
+  });
+
+  test("panel requests made before the settings are read are carried out after the boot", async () => {
+    const w = await openPage(browser, server, "index.html", { now: NOW });
+    const { page } = w;
+    // From now on get_os waits until the test answers it.
+    await page.addInitScript(() => {
+      window.__fakeShell.responses.get_os = () => new Promise((resolve) => (window.__answer = resolve));
+    });
+    await page.reload();
+    await page.waitForFunction(() => typeof window.__answer === "function");
+    await page.keyboard.press("Control+,");
+    await w.emit("ui:open", "add");
+    assert.equal(await page.$$eval("#list .row", (els) => els.length), 0);
+    await page.evaluate(() => window.__answer({ alwaysOnTop: false, openAtLogin: false, platform: "linux" }));
+    await page.waitForSelector("#list .row");
+    assert.equal(await page.evaluate(() => panel), "add");
+    assert.equal(await page.isVisible("#panel-add"), true);
+    assert.deepEqual(w.errors.map(String), []);
+    await w.close();
+  });
+});

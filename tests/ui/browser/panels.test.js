@@ -1,0 +1,277 @@
+"use strict";
+// The add panel (city search) and the settings panel in Chromium behind the fake shell.
+const { test, describe, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { startServer, launchBrowser, openPage } = require("./harness.js");
+const { CATALOG } = require("../../../ui/cities.js");
+
+// Wednesday 11 March 2026, 14:05 UTC.
+const NOW = Date.UTC(2026, 2, 11, 14, 5, 0);
+const KEY = "hv-world-clock";
+const city = (name) => ({ ...CATALOG.find((c) => c.name === name) });
+const board = (cities, extra = {}) =>
+  JSON.stringify({ version: 1, cities, homeId: cities.length ? cities[0].id : null, theme: "forest",
+    hour12: true, size: "m", density: "scenic", workStart: 9, workEnd: 18, ...extra });
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+async function widget(options = {}) {
+  const w = await openPage(browser, server, "index.html", { ...options, now: NOW });
+  await w.page.waitForFunction(() => typeof S !== "undefined" && S !== null && document.getElementById("card").dataset.theme);
+  await w.page.clock.pauseAt(NOW + 5000);
+  w.stored = () => w.page.evaluate((k) => JSON.parse(localStorage.getItem(k)), KEY);
+  w.names = () => w.page.$$eval("#list .row .nm", (els) => els.map((e) => e.textContent));
+  w.results = () => w.page.$$eval("#results .res", (els) =>
+    els.map((e) => [e.querySelector(".rn").textContent, e.querySelector(".rt").innerText, e.classList.contains("hl")]));
+  w.openAdd = async () => {
+    await w.page.click("#btn-add");
+    await w.page.clock.runFor(50); // the field takes the focus on the next frame
+  };
+  return w;
+}
+
+describe("city search", () => {
+  test("the popular list shows each city's time and its difference from home", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Manchester"), city("Tokyo")]) } });
+    await w.openAdd();
+    assert.equal(await w.page.textContent("#slots"), "2/4");
+    assert.equal(await w.page.evaluate(() => document.activeElement.id), "q");
+    const rows = await w.results();
+    assert.equal(rows.length, 12);
+    assert.deepEqual(rows.slice(0, 6), [
+      ["London", "2:05 PM\nsame time", true],
+      ["New York", "10:05 AM\n−4h", false],
+      ["San Francisco", "7:05 AM\n−7h", false],
+      ["Dubai", "6:05 PM\n+4h", false],
+      ["Singapore", "10:05 PM\n+8h", false],
+      ["Tokyo", "✓ Added", false],
+    ]);
+    assert.equal(await w.page.textContent("#results .res:nth-child(2) .rc"), "United States · UTC −4");
+    assert.equal(await w.page.$eval("#results .res:nth-child(6)", (e) => getComputedStyle(e).pointerEvents), "none");
+    await w.close();
+  });
+
+  test("typing searches; a click adds and marks the result; the added one cannot be chosen", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
+    const { page } = w;
+    await w.openAdd();
+    await page.keyboard.type("Kolk");
+    assert.deepEqual((await w.results())[0], ["Kolkata", "7:35 PM\n+4h 30m", true]);
+    await page.click("#results .res >> nth=0");
+    assert.deepEqual(await w.names(), ["Berlin", "Kolkata"]);
+    assert.equal(await page.textContent("#toast"), "Added Kolkata");
+    assert.deepEqual((await w.results())[0], ["Kolkata", "✓ Added", true]);
+    assert.equal(await page.textContent("#slots"), "2/4");
+    await page.keyboard.press("Enter"); // Enter on an added result changes nothing
+    assert.deepEqual(await w.names(), ["Berlin", "Kolkata"]);
+    await page.fill("#q", "zzqx");
+    assert.equal(await page.textContent("#results"), "No match. Try a country, a bigger nearby city, or an airport code.");
+    await page.keyboard.press("Enter");
+    assert.deepEqual(await w.names(), ["Berlin", "Kolkata"]);
+    await w.close();
+  });
+
+  test("arrow keys wrap around; typing resets the highlight; Enter adds it", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
+    const { page } = w;
+    await w.openAdd();
+    const hl = async () => (await w.results()).findIndex((r) => r[2]);
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await hl(), 11);
+    await page.keyboard.press("ArrowDown");
+    assert.equal(await hl(), 0);
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    assert.equal(await hl(), 2);
+    await page.keyboard.press("Enter");
+    assert.deepEqual(await w.names(), ["Berlin", "San Francisco"]);
+    await page.keyboard.type("syd");
+    assert.equal(await hl(), 0);
+    await page.keyboard.press("ArrowDown"); // a single result: stays on it
+    assert.equal(await hl(), 0);
+    await page.fill("#q", "");
+    await page.keyboard.type("america");
+    for (let i = 0; i < 39; i++) await page.keyboard.press("ArrowDown");
+    assert.equal(await hl(), 39);
+    const inView = await page.$eval("#results", (box) => {
+      const a = box.getBoundingClientRect();
+      const b = box.querySelector(".res.hl").getBoundingClientRect();
+      return b.top >= a.top && b.bottom <= a.bottom;
+    });
+    assert.equal(inView, true, "the highlighted result is scrolled into view");
+    await w.close();
+  });
+
+  test("the highlight survives closing and reopening, limited to the last popular result", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
+    const { page } = w;
+    await w.openAdd();
+    await page.keyboard.type("america");
+    for (let i = 0; i < 20; i++) await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Escape");
+    assert.equal(await page.isVisible("#panel-add"), false);
+    await w.openAdd();
+    assert.equal(await page.inputValue("#q"), "");
+    const rows = await w.results();
+    assert.equal(rows.findIndex((r) => r[2]), 11);
+    assert.equal(rows[11][0], "Toronto");
+    await page.click("#add-close");
+    assert.equal(await page.isVisible("#panel-add"), false);
+    await w.close();
+  });
+
+  test("the fourth city closes the panel; a full board shows the notice and refuses Enter", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin"), city("Lima"), city("Oslo")]) } });
+    const { page } = w;
+    await w.openAdd();
+    await page.keyboard.type("ca"); // Calgary, Caracas, Cairo, ...
+    await page.click("#results .res >> nth=2");
+    assert.deepEqual(await w.names(), ["Berlin", "Lima", "Oslo", "Cairo"]);
+    assert.equal(await page.isVisible("#panel-add"), false);
+    assert.equal(await page.evaluate(() => panel), null);
+    await w.openAdd();
+    assert.equal(await page.textContent("#slots"), "4/4");
+    assert.equal(await page.innerText("#results"), "All 4 clocks are in use.\nHover a clock and press × to swap it out.");
+    await page.keyboard.press("Enter"); // the results from before: Calgary is highlighted
+    assert.equal(await page.textContent("#toast"), "4 clocks max. Remove one first.");
+    assert.equal((await w.stored()).cities.length, 4);
+    await w.close();
+  });
+
+  test("zone cities follow the catalog and can be added", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
+    const { page } = w;
+    await w.openAdd();
+    await page.keyboard.type("kiritimati");
+    const rows = await w.results();
+    assert.deepEqual(rows, [["Kiritimati", "4:05 AM\n+13h", true]]);
+    assert.equal(await page.textContent("#results .rc"), "Pacific · UTC +14");
+    await page.keyboard.press("Enter");
+    const added = (await w.stored()).cities[1];
+    assert.deepEqual(added, { id: "Kiritimati|Pacific/Kiritimati", name: "Kiritimati", country: "Pacific", tz: "Pacific/Kiritimati", code: "KIR" });
+    await w.close();
+  });
+});
+
+describe("settings panel", () => {
+  const panelState = (page) =>
+    page.$$eval("#panel-settings .set-row", (rows) =>
+      rows.map((r) => {
+        const label = r.querySelector(".lbl").innerText;
+        const seg = r.querySelector(".seg");
+        if (seg) return [label, seg.dataset.key, [...seg.children].map((b) => b.dataset.v + "=" + b.textContent + (b.classList.contains("on") ? "*" : ""))];
+        const sw = r.querySelector(".switch");
+        if (sw) return [label, sw.dataset.os, sw.getAttribute("role"), sw.getAttribute("aria-checked"), sw.classList.contains("on")];
+        const op = r.querySelector("#op");
+        if (op) return [label, op.min, op.max, op.step, op.value];
+        return [label, ...[...r.querySelectorAll("select")].map((s) => s.id + ":" + [...s.options].map((o) => o.text + (o.defaultSelected ? "*" : "")).join(","))];
+      }));
+
+  test("eight rows show the current settings", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]), "hv-world-clock-os": '{"opacity":0.555}' },
+      responses: { get_os: { alwaysOnTop: true, openAtLogin: false, platform: "linux" } } });
+    await w.page.click("#btn-settings");
+    assert.deepEqual(await panelState(w.page), [
+      ["Theme", "theme", ["forest=Forest*", "paper=Paper", "auto=Auto"]],
+      ["Clock", "hour12", ["true=12h*", "false=24h"]],
+      ["Size", "size", ["s=S", "m=M*", "l=L"]],
+      ["Layout", "density", ["scenic=Scenic*", "compact=Compact"]],
+      ["Work hours\nUsed for \"good time to call\"",
+        "ws:5:00 AM,6:00 AM,7:00 AM,8:00 AM,9:00 AM*,10:00 AM,11:00 AM,12:00 PM",
+        "we:1:00 PM,2:00 PM,3:00 PM,4:00 PM,5:00 PM,6:00 PM*,7:00 PM,8:00 PM,9:00 PM,10:00 PM,11:00 PM"],
+      ["Opacity", "40", "100", "1", "56"],
+      ["Always on top", "alwaysOnTop", "switch", "true", true],
+      ["Launch at login", "openAtLogin", "switch", "false", false],
+    ]);
+    assert.equal(await w.page.innerText("#panel-settings .set-foot span"), "Show / hide: Ctrl+Alt+Shift+W");
+    assert.equal(await w.page.textContent("#site"), "Plan with your team at harvella-hq →");
+    await w.page.click("#site");
+    assert.deepEqual((await w.calls("open_site")).map((c) => c.args.path), ["/?ref=world-clock"]);
+    await w.close();
+  });
+
+  test("a segment saves a boolean clock, rewrites every time and the hour lists", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
+    const { page } = w;
+    await page.click("#btn-settings");
+    await page.click('.seg[data-key="hour12"] [data-v="false"]');
+    assert.equal((await w.stored()).hour12, false);
+    assert.equal(await page.textContent(".row .t"), "15:05");
+    assert.equal(await page.$eval("#ws", (s) => s.options[4].text), "09:00");
+    assert.equal(await page.$eval("#we", (s) => s.options[0].text), "13:00");
+    assert.equal(await page.$eval('.seg[data-key="hour12"] .on', (b) => b.textContent), "24h");
+    await page.click('.seg[data-key="hour12"] [data-v="false"]'); // already on: saves, nothing changes
+    assert.equal((await w.stored()).hour12, false);
+    await page.click('.seg[data-key="size"] [data-v="l"]');
+    await page.click('.seg[data-key="density"] [data-v="compact"]');
+    await page.click('.seg[data-key="theme"] [data-v="paper"]');
+    const card = await page.$eval("#card", (c) => ({ ...c.dataset }));
+    assert.deepEqual(card, { theme: "paper", size: "l", density: "compact" });
+    const s = await w.stored();
+    assert.deepEqual([s.theme, s.size, s.density], ["paper", "l", "compact"]);
+    assert.equal(await page.isVisible("#panel-settings"), true);
+    await w.close();
+  });
+
+  test("switches go to the shell; the slider stays on the page", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
+    const { page } = w;
+    await page.click("#btn-settings");
+    await page.click('[data-os="alwaysOnTop"]');
+    await page.click('[data-os="openAtLogin"]');
+    await page.click('[data-os="alwaysOnTop"]');
+    assert.deepEqual((await w.calls("set_os")).map((c) => c.args),
+      [{ alwaysOnTop: true }, { openAtLogin: true }, { alwaysOnTop: false }]);
+    assert.equal(await page.getAttribute('[data-os="openAtLogin"]', "aria-checked"), "true");
+    assert.equal(await page.getAttribute('[data-os="alwaysOnTop"]', "aria-checked"), "false");
+    await page.$eval("#op", (op) => {
+      op.value = "40";
+      op.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    assert.equal(await page.$eval("#card", (c) => c.style.opacity), "0.4");
+    const os = await page.evaluate(() => JSON.parse(localStorage.getItem("hv-world-clock-os")));
+    assert.equal(os.opacity, 0.4);
+    assert.equal((await w.calls("set_os")).length, 3, "no native command for opacity");
+    await w.close();
+  });
+
+  test("work hours are stored as numbers and change the statuses at once", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
+    const { page } = w;
+    await page.click("#btn-settings");
+    assert.equal(await page.getAttribute(".row .pill", "class"), "pill work");
+    await page.selectOption("#we", "15");
+    assert.equal((await w.stored()).workEnd, 15);
+    assert.equal(await page.getAttribute(".row .pill", "class"), "pill edge");
+    await page.selectOption("#ws", "6");
+    assert.equal((await w.stored()).workStart, 6);
+    await w.close();
+  });
+
+  test("a stored hour outside the lists marks no option and stays until one is picked", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")], { workStart: 4 }) } });
+    const { page } = w;
+    await page.click("#btn-settings");
+    const ws = await page.$eval("#ws", (s) => [[...s.options].some((o) => o.defaultSelected), s.options[s.selectedIndex].text]);
+    assert.deepEqual(ws, [false, "5:00 AM"]);
+    await page.click('[data-os="openAtLogin"]');
+    assert.equal((await w.stored()).workStart, 4);
+    await w.close();
+  });
+
+  test("on macOS the footer shows the symbols of the hot key", async () => {
+    const w = await widget({ responses: { get_os: { alwaysOnTop: false, openAtLogin: false, platform: "macos" } } });
+    await w.page.keyboard.press("Meta+,");
+    assert.equal(await w.page.innerText("#panel-settings .set-foot b"), "⌘⌥⇧W");
+    await w.close();
+  });
+});

@@ -1,0 +1,147 @@
+"use strict";
+// The docked stopwatch panel and the mod manager bar inside the widget card, in Chromium behind
+// a fake shell and a fake stopwatch engine.
+const { test, describe, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { startServer, launchBrowser } = require("./harness.js");
+const { openPocket, sent, record, NOW } = require("./fixtures/pocket-page.js");
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+async function open(options) {
+  const opened = await openPocket(browser, server, { document: "index.html", ...options });
+  await sent(opened.page, "pocket_action");
+  return opened;
+}
+
+async function actions(opened) {
+  return (await opened.calls("pocket_action")).map((c) => c.args);
+}
+
+function looks(page) {
+  return page.evaluate(() => {
+    const bar = document.querySelector(".mod-manager");
+    return {
+      panel: !document.querySelector(".pocket").hidden,
+      bar: bar.hidden ? null : [bar.querySelector("span").textContent, bar.querySelector("button").textContent],
+    };
+  });
+}
+
+test("the bar and the panel sit just above the footer, without the stopwatch window's handles", async () => {
+  const opened = await open();
+  const { page } = opened;
+  const order = await page.$$eval("#card > *", (els) => els.map((el) => el.id || el.className));
+  const at = order.indexOf("foot");
+  assert.deepEqual(order.slice(at - 2, at + 1), ["mod-manager", "pocket", "foot"]);
+  assert.equal(await page.getAttribute(".pocket-head", "tabindex"), null);
+  assert.equal(await page.getAttribute(".pocket-head", "aria-label"), null);
+  assert.equal((await page.textContent(".pocket-mode")).trim(), "Detach");
+  assert.equal(await page.isVisible(".pocket-cta"), false);
+  assert.equal(await page.isVisible(".pocket-head .ico-grip"), false);
+  assert.deepEqual(opened.errors, []);
+  await opened.close();
+});
+
+describe("what the record shows in the widget", () => {
+  const cases = [
+    ["not added", record({ enabled: false, mode: "detached" }), { panel: false, bar: ["Stopwatch Mod", "Add stopwatch"] }],
+    ["docked", record(), { panel: true, bar: null }],
+    ["detached", record({ mode: "detached" }), { panel: false, bar: ["Stopwatch is detached", "Dock here"] }],
+  ];
+  for (const [name, rec, expected] of cases) {
+    test(name, async () => {
+      const opened = await open({ record: rec });
+      assert.deepEqual(await looks(opened.page), expected);
+      await opened.close();
+    });
+  }
+});
+
+test("detach, dock here, remove and add", async () => {
+  const opened = await open({ record: record({ base: 2500 }) });
+  const { page } = opened;
+  const step = async (selector, count, expected) => {
+    await page.click(selector);
+    await sent(page, "pocket_action", count);
+    assert.deepEqual(await looks(page), expected, selector);
+  };
+  await step(".pocket-mode", 3, { panel: false, bar: ["Stopwatch is detached", "Dock here"] });
+  await step(".mod-manager button", 4, { panel: true, bar: null });
+  await step(".pocket-remove", 5, { panel: false, bar: ["Stopwatch Mod", "Add stopwatch"] });
+  await step(".mod-manager button", 6, { panel: true, bar: null });
+  assert.deepEqual((await actions(opened)).slice(2), [
+    { action: "mode", value: "detached" },
+    { action: "add", value: null },
+    { action: "remove", value: null },
+    { action: "add", value: null },
+  ]);
+  assert.equal(await page.textContent(".pocket-whole"), "00:02", "the paused time survives the round trip");
+  await opened.close();
+});
+
+test("a detached stopwatch runs no timer in the widget page", async () => {
+  const opened = await open({ record: record({ mode: "detached", running: true, since: NOW - 1000 }) });
+  const { page } = opened;
+  assert.equal(await page.evaluate(() => window.__liveTicks()), 0);
+  await opened.emit("pocket:state", record({ running: true, since: NOW - 1000 }));
+  assert.equal(await page.evaluate(() => window.__liveTicks()), 1);
+  await opened.close();
+});
+
+describe("theme sync", () => {
+  test("the card's theme goes to the store once at start and again on each change", async () => {
+    const opened = await open({ record: record({ theme: "paper" }) });
+    const { page } = opened;
+    const theme = await page.getAttribute("#card", "data-theme");
+    await sent(page, "pocket_action", 2);
+    assert.deepEqual(await actions(opened), [{ action: "get", value: null }, { action: "theme", value: theme }]);
+
+    const other = theme === "paper" ? "forest" : "paper";
+    await page.evaluate((t) => document.getElementById("card").setAttribute("data-theme", t), other);
+    await sent(page, "pocket_action", 3);
+    assert.deepEqual((await actions(opened))[2], { action: "theme", value: other });
+
+    // Setting the same theme again, or one that the store already holds, sends nothing.
+    await page.evaluate((t) => document.getElementById("card").setAttribute("data-theme", t), other);
+    await opened.emit("pocket:state", record({ theme: theme }));
+    await page.evaluate((t) => document.getElementById("card").setAttribute("data-theme", t), theme);
+    await page.evaluate(() => new Promise((r) => queueMicrotask(r)));
+    assert.equal((await actions(opened)).length, 3);
+    await opened.close();
+  });
+
+  for (const [theme, expected] of [[null, []], ["paper", [{ action: "theme", value: "paper" }]]]) {
+    test(`a bare card with theme ${theme} sends ${expected.length ? "it" : "nothing"} at start`, async () => {
+      const opened = await openPocket(browser, server, { document: "docked.html", theme });
+      await sent(opened.page, "pocket_action");
+      await opened.page.evaluate(() => new Promise((r) => queueMicrotask(r)));
+      assert.deepEqual((await actions(opened)).slice(1), expected);
+      await opened.close();
+    });
+  }
+});
+
+test("the docked panel never sizes, shows or moves a window", async () => {
+  const opened = await openPocket(browser, server, { document: "docked.html", record: record({ running: true, since: NOW - 3000 }) });
+  const { page } = opened;
+  await sent(page, "pocket_action", 2);
+  const box = await page.locator(".pocket-head strong").boundingBox();
+  await page.mouse.move(box.x + 5, box.y + 5);
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.click(".pocket-lap");
+  await sent(page, "pocket_action", 3);
+  assert.equal(await page.$$eval(".pocket-lap-row", (rows) => rows.length), 2, "the card grew");
+  assert.deepEqual((await opened.calls()).filter((c) => ["fit", "ready", "drag"].includes(c.command)), []);
+  await opened.close();
+});

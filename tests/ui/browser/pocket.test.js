@@ -1,0 +1,370 @@
+"use strict";
+// The stopwatch page (pocket.html) in Chromium behind a fake shell and a fake stopwatch engine.
+const { test, describe, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { startServer, launchBrowser } = require("./harness.js");
+const { openPocket, sent, setHidden, record, NOW } = require("./fixtures/pocket-page.js");
+
+const PLAY = "m9 5 10 7-10 7z";
+const PAUSE = "M8 5v14M16 5v14";
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+async function open(options) {
+  const opened = await openPocket(browser, server, options);
+  await sent(opened.page, "pocket_action");
+  return opened;
+}
+
+function actions(opened) {
+  return opened.calls("pocket_action").then((calls) => calls.map((c) => c.args));
+}
+
+// What a user sees of the section, read from the DOM.
+function view(page) {
+  return page.evaluate(() => {
+    const $ = (s) => document.querySelector(s);
+    const start = $(".pocket-start");
+    return {
+      hidden: $(".pocket").hidden,
+      whole: $(".pocket-whole").textContent,
+      cs: $(".pocket-cs").textContent,
+      long: $(".pocket-time").classList.contains("long"),
+      startIcon: start.querySelector("path").getAttribute("d"),
+      startTitle: start.title,
+      startLabel: start.getAttribute("aria-label"),
+      reset: !$(".pocket-reset").disabled,
+      lap: !$(".pocket-lap").disabled,
+      status: $(".pocket-status").hidden ? null : $(".pocket-status").textContent,
+      laps: [...document.querySelectorAll(".pocket-lap-row")].map((row) => [...row.children].map((c) => c.textContent)),
+      error: $(".pocket-error") && $(".pocket-error").textContent,
+    };
+  });
+}
+
+describe("start-up", () => {
+  test("draws the record, fits the window to the drawn card and only then shows it", async () => {
+    const opened = await open({
+      record: record({ mode: "detached", theme: "paper", base: 2500 }),
+      init: () => {
+        // What the card held when each fit was sent.
+        window.__fitSaw = [];
+        window.__fakeShell.responses.fit = () => {
+          const status = document.querySelector(".pocket-status");
+          window.__fitSaw.push(status && !status.closest(".pocket").hidden ? status.textContent : "");
+          return null;
+        };
+      },
+    });
+    const { page } = opened;
+    await sent(page, "ready");
+    const calls = await opened.calls();
+    assert.deepEqual(calls.find((c) => c.command === "pocket_action").args, { action: "get", value: null });
+    assert.equal(calls.filter((c) => c.command === "ready").length, 1);
+
+    const readyAt = calls.findIndex((c) => c.command === "ready");
+    const fitsBefore = calls.slice(0, readyAt).filter((c) => c.command === "fit");
+    const saw = await page.evaluate(() => window.__fitSaw);
+    assert.equal(saw[fitsBefore.length - 1], "Paused", "the fit before ready measured the drawn record");
+    assert.equal(fitsBefore.at(-1).args.width, 304);
+    assert.ok(fitsBefore.at(-1).args.height > 0);
+
+    assert.equal(await page.title(), "Zoruro Rev");
+    assert.equal(await page.getAttribute("#card", "data-theme"), "paper");
+    assert.equal(await page.getAttribute(".pocket-head", "aria-label"), "Drag to move stopwatch");
+    assert.equal(await page.getAttribute(".pocket-head", "tabindex"), "0");
+    assert.equal(await page.getAttribute(".pocket", "class"), "pocket standalone");
+    assert.equal((await view(page)).whole, "00:02");
+    assert.deepEqual(opened.errors, []);
+    await opened.close();
+  });
+
+  test("ready waits for the fit's answer", async () => {
+    const opened = await open({
+      init: () => {
+        window.__fits = [];
+        window.__fakeShell.responses.fit = () => new Promise((resolve) => window.__fits.push(resolve));
+      },
+    });
+    const { page } = opened;
+    await sent(page, "fit");
+    assert.equal((await opened.calls("ready")).length, 0);
+    await page.evaluate(() => window.__fits.forEach((resolve) => resolve(null)));
+    await sent(page, "ready");
+    await page.evaluate(() => window.__fits.forEach((resolve) => resolve(null)));
+    assert.equal((await opened.calls("ready")).length, 1, "later fits send no second ready");
+    await opened.close();
+  });
+
+  test("a failed fit is reported and the window is not shown", async () => {
+    const opened = await open({ failures: { fit: "No such window" } });
+    const { page } = opened;
+    await page.waitForSelector(".pocket-error");
+    assert.equal((await view(page)).error, "Stopwatch: No such window");
+    assert.equal((await opened.calls("ready")).length, 0);
+    await opened.close();
+  });
+
+  test("a failed first record is reported; the window is still sized and offered", async () => {
+    const opened = await open({ failures: { pocket_action: "Stopwatch state unavailable" } });
+    const { page } = opened;
+    await sent(page, "ready");
+    const seen = await view(page);
+    assert.equal(seen.error, "Stopwatch: Stopwatch state unavailable");
+    assert.equal(seen.hidden, true, "nothing of the stopwatch shows without a record");
+    await opened.close();
+  });
+});
+
+describe("drawing a record", () => {
+  const cases = [
+    {
+      name: "running",
+      record: record({ running: true, since: NOW - 1500 }),
+      expect: { whole: "00:01", cs: ".50", startIcon: PAUSE, startTitle: "Pause", startLabel: "Pause stopwatch", reset: false, lap: true, status: null },
+    },
+    {
+      name: "paused",
+      record: record({ base: 2500, since: NOW - 9000 }),
+      expect: { whole: "00:02", cs: ".50", startIcon: PLAY, startTitle: "Start / resume", startLabel: "Resume stopwatch", reset: true, lap: false, status: "Paused" },
+    },
+    {
+      name: "ready",
+      record: record(),
+      expect: { whole: "00:00", cs: ".00", startIcon: PLAY, startTitle: "Start / resume", startLabel: "Start stopwatch", reset: false, lap: false, status: null },
+    },
+  ];
+  for (const { name, record: rec, expect } of cases) {
+    test(`${name}: time, start button, reset, lap and status`, async () => {
+      const opened = await open({ record: rec });
+      const seen = await view(opened.page);
+      for (const key of Object.keys(expect)) assert.deepEqual(seen[key], expect[key], key);
+      await opened.close();
+    });
+  }
+
+  test("hours widen the time and mark it long", async () => {
+    const opened = await open({ record: record({ running: true, since: NOW - 3599990 }) });
+    const { page } = opened;
+    assert.deepEqual(await view(page).then((v) => [v.whole, v.cs, v.long]), ["59:59", ".99", false]);
+    await page.clock.runFor(40);
+    assert.deepEqual(await view(page).then((v) => [v.whole, v.cs, v.long]), ["01:00:00", ".03", true]);
+    await opened.close();
+  });
+
+  test("laps recorded with the lap button are numbered from the oldest, newest on top", async () => {
+    const opened = await open({ record: record({ running: true, since: NOW - 2500 }) });
+    const { page } = opened;
+    await page.click(".pocket-lap");
+    await page.clock.runFor(1500);
+    await page.click(".pocket-lap");
+    await page.clock.runFor(5000);
+    await page.click(".pocket-lap");
+    await sent(page, "pocket_action", 4);
+    assert.deepEqual((await view(page)).laps, [
+      ["Lap", "Split", "Total"],
+      ["03", "00:05.00", "00:09.00"],
+      ["02", "00:01.50", "00:04.00"],
+      ["01", "00:02.50", "00:02.50"],
+    ]);
+
+    await page.click(".pocket-start");
+    await page.click(".pocket-reset");
+    await sent(page, "pocket_action", 6);
+    assert.equal(await page.$eval(".pocket-laps", (el) => el.childElementCount), 0);
+    assert.deepEqual((await view(page)).whole, "00:00");
+    await opened.close();
+  });
+
+  test("a payload that is not a record leaves the drawing as it was", async () => {
+    const opened = await open({ record: record({ base: 2500 }) });
+    for (const payload of [null, "paused", [1, 2]]) await opened.emit("pocket:state", payload);
+    const seen = await view(opened.page);
+    assert.deepEqual([seen.hidden, seen.whole, seen.status], [false, "00:02", "Paused"]);
+    assert.deepEqual(opened.errors, []);
+    await opened.close();
+  });
+
+  test("a record that is not enabled hides the section; the next one brings it back", async () => {
+    const opened = await open({ record: record({ enabled: false, base: 2500 }) });
+    const { page } = opened;
+    assert.equal((await view(page)).hidden, true);
+    await opened.emit("pocket:state", record({ base: 2500, theme: "paper" }));
+    assert.equal((await view(page)).hidden, false);
+    assert.equal(await page.getAttribute("#card", "data-theme"), "paper", "the window wears the widget's theme");
+    await opened.close();
+  });
+});
+
+describe("request queue", () => {
+  test("three quick starts go one after another, each after the previous answer", async () => {
+    const opened = await open();
+    const { page } = opened;
+    await page.evaluate(() => {
+      const answer = window.__fakeShell.responses.pocket_action;
+      window.__held = [];
+      window.__fakeShell.responses.pocket_action = (args) =>
+        new Promise((resolve) => window.__held.push(() => resolve(answer(args))));
+    });
+    for (let i = 0; i < 3; i++) await page.click(".pocket-start");
+    for (let n = 2; n <= 4; n++) {
+      await sent(page, "pocket_action", n);
+      assert.equal((await opened.calls("pocket_action")).length, n, "nothing more is sent before the answer");
+      await page.clock.runFor(1000);
+      await page.evaluate(() => window.__held.shift()());
+    }
+    await page.evaluate(() => new Promise((r) => queueMicrotask(r)));
+    assert.deepEqual((await actions(opened)).slice(1), Array(3).fill({ action: "toggle", value: null }));
+    const seen = await view(page);
+    assert.equal(seen.startLabel, "Pause stopwatch", "start, pause, start: running");
+    assert.equal(seen.whole, "00:01");
+    await opened.close();
+  });
+
+  test("a refusal shows its line and does not block the next request", async () => {
+    const opened = await open();
+    const { page } = opened;
+    await page.evaluate(() => {
+      const answer = window.__fakeShell.responses.pocket_action;
+      let refused = false;
+      window.__fakeShell.responses.pocket_action = (args) => {
+        if (refused) return answer(args);
+        refused = true;
+        return Promise.reject(new Error("Action unavailable in the current stopwatch state"));
+      };
+    });
+    await page.click(".pocket-start");
+    await page.click(".pocket-start");
+    await sent(page, "pocket_action", 3);
+    let seen = await view(page);
+    assert.equal(seen.error, "Stopwatch: Action unavailable in the current stopwatch state");
+    assert.equal(seen.startLabel, "Pause stopwatch", "the second start went through");
+
+    await page.clock.runFor(1000);
+    await page.click(".pocket-lap");
+    await page.click(".pocket-start");
+    await sent(page, "pocket_action", 5);
+    seen = await view(page);
+    assert.equal(seen.error, "Stopwatch: Action unavailable in the current stopwatch state", "the line stays");
+    assert.equal(seen.status, "Paused");
+    assert.equal(await page.$eval("#card", (card) => card.lastElementChild.className), "pocket-error");
+    assert.equal(await page.$$eval(".pocket-error", (els) => els.length), 1);
+    await opened.close();
+  });
+
+  test("the 501st lap is refused with the shell's text and the 500 stay", async () => {
+    const laps = Array.from({ length: 500 }, (_, i) => ({ total: (500 - i) * 100, split: 100 }));
+    const opened = await open({ record: record({ running: true, since: NOW - 60000, laps }) });
+    const { page } = opened;
+    await page.click(".pocket-lap");
+    await page.waitForSelector(".pocket-error");
+    const seen = await view(page);
+    assert.equal(seen.error, "Stopwatch: 500 laps reached. Pause and reset to start a new session.");
+    assert.equal(seen.laps.length, 501);
+    assert.deepEqual(seen.laps[1], ["500", "00:00.10", "00:50.00"]);
+    assert.deepEqual(seen.laps[500], ["01", "00:00.10", "00:00.10"]);
+    await opened.close();
+  });
+});
+
+describe("running display", () => {
+  test("the 40 ms timer runs only while the page is visible, the section shown and the stopwatch running", async () => {
+    const opened = await open({ record: record({ running: true, since: NOW - 1000 }) });
+    const { page } = opened;
+    const live = () => page.evaluate(() => window.__liveTicks());
+    assert.equal(await live(), 1);
+    await page.clock.runFor(1000);
+    assert.equal((await view(page)).whole, "00:02");
+
+    await setHidden(page, true);
+    assert.equal(await live(), 0);
+    await page.clock.runFor(5000);
+    assert.equal((await view(page)).whole, "00:02", "not redrawn while hidden");
+    await setHidden(page, false);
+    assert.equal(await live(), 1);
+    assert.equal((await view(page)).whole, "00:07", "catches up as soon as it is visible");
+
+    await page.click(".pocket-start");
+    await sent(page, "pocket_action", 2);
+    assert.equal(await live(), 0, "paused");
+    await page.click(".pocket-start");
+    await sent(page, "pocket_action", 3);
+    assert.equal(await live(), 1);
+    await opened.emit("pocket:state", record({ enabled: false, running: true, since: NOW }));
+    assert.equal(await live(), 0, "section hidden");
+    await opened.close();
+  });
+});
+
+describe("head, tools and link", () => {
+  const tools = [
+    [".pocket-mode", "Dock", { action: "mode", value: "docked" }],
+    [".pocket-remove", "", { action: "remove", value: null }],
+  ];
+  for (const [selector, text, args] of tools) {
+    test(`${selector} sends ${args.action}`, async () => {
+      const opened = await open({ record: record({ mode: "detached" }) });
+      const { page } = opened;
+      assert.equal((await page.textContent(selector)).trim(), text);
+      await page.click(selector);
+      await sent(page, "pocket_action", 2);
+      assert.deepEqual((await actions(opened))[1], args);
+      await opened.close();
+    });
+  }
+
+  test("a primary press on the head moves the window, not one on its buttons or with another button", async () => {
+    const opened = await open({ record: record({ mode: "detached" }) });
+    const { page } = opened;
+    const press = async (selector, button = "left") => {
+      const box = await page.locator(selector).boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.down({ button });
+      await page.mouse.up({ button });
+    };
+    await press(".pocket-head strong", "right");
+    await press(".pocket-head strong", "middle");
+    await press(".pocket-mode");
+    await sent(page, "pocket_action", 2);
+    assert.equal((await opened.calls("drag")).length, 0);
+    await press(".pocket-head strong");
+    await press(".pocket-head .ico-grip");
+    await sent(page, "drag", 2);
+    await press(".pocket-remove"); // lands on the icon inside the button
+    await sent(page, "pocket_action", 3);
+    assert.deepEqual(await opened.calls("drag"), [{ command: "drag", args: {} }, { command: "drag", args: {} }]);
+    await opened.close();
+  });
+
+  test("the site link opens the site through the shell, not in the page", async () => {
+    const opened = await open();
+    const { page } = opened;
+    assert.equal(await page.getAttribute(".pocket-cta", "href"), "https://harvella.com");
+    assert.equal(await page.textContent(".pocket-cta span"), "harvella.com");
+    let popups = 0;
+    opened.context.on("page", () => popups++);
+    const url = page.url();
+    await page.click(".pocket-cta");
+    await page.focus(".pocket-cta");
+    await page.keyboard.press("Enter");
+    await sent(page, "open_site", 2);
+    assert.deepEqual((await opened.calls("open_site")).map((c) => c.args), [{ path: "/?ref=stopwatch" }, { path: "/?ref=stopwatch" }]);
+    assert.equal(page.url(), url);
+    assert.equal(popups, 0);
+
+    await page.evaluate(() => { window.__fakeShell.failures.open_site = "No browser"; });
+    await page.click(".pocket-cta");
+    await page.waitForSelector(".pocket-error");
+    assert.equal((await view(page)).error, "Stopwatch: No browser");
+    await opened.close();
+  });
+});
