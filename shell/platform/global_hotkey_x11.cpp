@@ -36,7 +36,9 @@ public:
 
         // Checked one by one, so a combination that another program holds is noticed now.
         for (const uint16_t locks : kLockMasks) {
-            const auto cookie = xcb_grab_key_checked(connection_, 1, root_, kCombination | locks, kKeyInWPosition,
+            // owner_events off: even while one of our windows has the focus, the key is
+            // reported to the grab on the root window and never typed into a page.
+            const auto cookie = xcb_grab_key_checked(connection_, 0, root_, kCombination | locks, kKeyInWPosition,
                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
                 std::free(error);
@@ -60,16 +62,23 @@ public:
         if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
             return false;
         const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-        if (key->detail != kKeyInWPosition || key->event != root_ ||
-            (key->state & kCombination) != kCombination)
+        if (key->detail != kKeyInWPosition || key->event != root_)
             return false;
-        // Held down, the key repeats presses without releases: only the first one counts.
+        // The modifiers may be let go before the key, so any release ends the press.
         if (kind == XCB_KEY_RELEASE) {
+            const bool wasDown = down_;
             down_ = false;
-        } else if (!down_) {
-            down_ = true;
-            onPress_();
+            releasedAt_ = key->time;
+            return wasDown;
         }
+        if ((key->state & kCombination) != kCombination)
+            return false;
+        // A held key repeats: as further presses, or as release and press pairs that share
+        // one time stamp. Only the first press counts.
+        const bool repeat = down_ || key->time == releasedAt_;
+        down_ = true;
+        if (!repeat)
+            onPress_();
         return true;
     }
 
@@ -88,6 +97,7 @@ private:
     std::function<void()> onPress_;
     bool installed_ = false;
     bool down_ = false;
+    xcb_timestamp_t releasedAt_ = 0;
 };
 
 }  // namespace

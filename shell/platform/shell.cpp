@@ -68,7 +68,12 @@ void Shell::start()
     windows_.setAlwaysOnTop(kMainWindow, prefs.always_on_top);
     placeWindow(windows_, kMainWindow, prefs.px, prefs.py);
 
-    // A page that never sends `ready` still gets its window shown.
+    // A page that never sends `ready` still gets its window shown. Once the widget has been
+    // shown the net has done its job; firing later would undo a hide by the user.
+    connect(host_.get(), &WebHost::shown, this, [this](const QString& window) {
+        if (window.toStdString() == kMainWindow)
+            showSafetyNet_.stop();
+    });
     showSafetyNet_.setSingleShot(true);
     connect(&showSafetyNet_, &QTimer::timeout, this, [this] { windows_.show(kMainWindow, true); });
     showSafetyNet_.start(kShowSafetyNetMs);

@@ -63,6 +63,7 @@ void WebHost::createWindows()
         connect(window.get(), &WebWindow::closeRequested, this, [this, label] { emit closeRequested(label); });
         connect(window.get(), &WebWindow::moved, this, [this, label] { emit moved(label); });
         connect(window.get(), &WebWindow::menuRequested, this, &WebHost::menuRequested);
+        connect(window.get(), &WebWindow::shown, this, [this, label] { emit shown(label); });
         windowSystem_.add(window.get());
         windows_.push_back(std::move(window));
     }

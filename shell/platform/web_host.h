@@ -32,6 +32,7 @@ signals:
     void closeRequested(const QString& window);
     void moved(const QString& window);
     void menuRequested();
+    void shown(const QString& window);
 
 private:
     const CommandTable& commands_;

@@ -71,4 +71,5 @@ void WebWindow::showEvent(QShowEvent* event)
     QWebEngineView::showEvent(event);
     if (QWindow* handle = windowHandle())
         keepOffTaskbar(*handle);
+    emit shown();
 }

@@ -28,6 +28,7 @@ signals:
     void closeRequested();
     void moved();
     void menuRequested();
+    void shown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,190 @@
+// The two ways back to a hidden widget: the tray menu and the global hot key.
+"use strict";
+const { test, before, after, beforeEach, afterEach } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { Desktop, User, App, waitFor, sleep } = require("./harness");
+
+const WIDGET = "Harvella World Clock";
+
+let desktop;
+let user;
+let apps = [];
+
+before(async () => {
+  desktop = await new Desktop().start();
+});
+after(async () => {
+  await desktop.stop();
+});
+beforeEach(() => {
+  user = new User();
+});
+afterEach(async () => {
+  for (const app of apps) await app.stop("SIGKILL");
+  apps = [];
+  user.remove();
+});
+
+async function startAndShow(on = desktop, options = {}, who = user) {
+  const app = await new App(on, who, options).start();
+  apps.push(app);
+  await waitFor("the widget window", () => app.visible(WIDGET));
+  return app;
+}
+
+// The program's small window docked in the tray host's panel, if any.
+function trayIcon(on, app) {
+  // Embedded in the tray host's panel, the icon does not count as visible to xdotool.
+  const ids = on.x(["xdotool", "search", "--all", "--pid", String(app.process.pid), "--name", ""]).split("\n").filter(Boolean);
+  for (const id of ids) {
+    const info = on.x(["xwininfo", "-id", id]);
+    if (!/Map State: IsViewable/.test(info)) continue;
+    const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+    if (num("Width") <= 32 && num("Height") <= 32 && num("Absolute upper-left Y") > 1000)
+      return { x: num("Absolute upper-left X") + num("Width") / 2, y: num("Absolute upper-left Y") + num("Height") / 2 };
+  }
+  return null;
+}
+
+// Mapped windows of the program: a popup menu adds one.
+function mappedWindows(on, app) {
+  return on.x(["xdotool", "search", "--all", "--onlyvisible", "--pid", String(app.process.pid), "--name", ""]).split("\n").filter(Boolean);
+}
+
+// Clicks at a point and answers the popup menu that the click opened.
+async function menuFrom(on, app, x, y, button) {
+  const before = mappedWindows(on, app);
+  on.x(["xdotool", "mousemove", String(Math.round(x)), String(Math.round(y)), "click", String(button)]);
+  return waitFor("the menu", () => mappedWindows(on, app).find((id) => !before.includes(id)), 5000);
+}
+
+// Picks the n-th item of an open menu by keyboard (separators do not count).
+async function pick(on, app, menu, n) {
+  on.x(["xdotool", "key", "--delay", "60", ...Array(n).fill("Down"), "Return"]);
+  await waitFor("the menu to close", () => !mappedWindows(on, app).includes(menu), 5000);
+}
+
+async function pickFromTray(on, app, n, button = 1) {
+  const icon = await waitFor("the tray icon", () => trayIcon(on, app), 10000);
+  await pick(on, app, await menuFrom(on, app, icon.x, icon.y, button), n);
+}
+
+function browserStandIn(home) {
+  const bin = path.join(home, "bin");
+  const record = path.join(home, "opened.txt");
+  fs.mkdirSync(bin, { recursive: true });
+  for (const name of ["xdg-open", "browser"])
+    fs.writeFileSync(path.join(bin, name), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`, { mode: 0o755 });
+  return { env: { PATH: `${bin}:${process.env.PATH}`, BROWSER: path.join(bin, "browser") }, record };
+}
+
+test("the tray icon docks, and its menu toggles, opens the site and quits, by either button", async () => {
+  const browser = browserStandIn(user.home);
+  const app = await startAndShow(desktop, { env: browser.env });
+
+  await pickFromTray(desktop, app, 1); // Show / hide widget
+  await waitFor("the widget to hide", () => !app.visible(WIDGET), 5000);
+  await pickFromTray(desktop, app, 1, 3);
+  await waitFor("the widget to come back", () => app.visible(WIDGET), 5000);
+
+  await pickFromTray(desktop, app, 6); // Free meeting planner — harvella.com
+  await waitFor("the site opened", () => fs.existsSync(browser.record), 5000);
+  assert.equal(fs.readFileSync(browser.record, "utf8"), "https://harvella.com/?ref=world-clock-tray\n");
+
+  await pickFromTray(desktop, app, 7); // Quit
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+});
+
+test("Reset position brings the widget back to the default place", async () => {
+  fs.mkdirSync(user.dataFolder, { recursive: true });
+  fs.writeFileSync(path.join(user.dataFolder, "window.json"), '{"px": 100, "py": 200, "always_on_top": false}');
+  const app = await startAndShow();
+  assert.deepEqual([app.geometry(WIDGET).x, app.geometry(WIDGET).y], [100, 200]);
+  await pickFromTray(desktop, app, 5);
+  await waitFor("the default place", () => app.geometry(WIDGET).x === 1550 && app.geometry(WIDGET).y === -14, 5000);
+  // The move is settled and saved like any other.
+  await waitFor("the saved place", () => /"px": 1550,\n  "py": -14,/.test(fs.readFileSync(path.join(user.dataFolder, "window.json"), "utf8")), 5000);
+});
+
+test("the hot key toggles the widget, also with NumLock and CapsLock on, once per press", async () => {
+  const app = await startAndShow();
+  const press = () => desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
+  press();
+  await waitFor("hidden by the hot key", () => !app.visible(WIDGET), 5000);
+  press();
+  await waitFor("shown by the hot key", () => app.visible(WIDGET), 5000);
+
+  for (const lock of ["Num_Lock", "Caps_Lock"]) {
+    desktop.x(["xdotool", "key", lock]);
+    press();
+    await waitFor(`hidden with ${lock} on`, () => !app.visible(WIDGET), 5000);
+    press();
+    await waitFor(`shown with ${lock} on`, () => app.visible(WIDGET), 5000);
+    desktop.x(["xdotool", "key", lock]);
+  }
+
+  // Held down for a while: one toggle, none on release.
+  desktop.x(["xdotool", "keydown", "ctrl+alt+shift+w"]);
+  await sleep(1500);
+  desktop.x(["xdotool", "keyup", "ctrl+alt+shift+w"]);
+  await sleep(500);
+  assert.equal(app.visible(WIDGET), false);
+});
+
+test("the hot key follows the key's position, not the letter the layout prints on it", async () => {
+  const app = await startAndShow();
+  desktop.x(["setxkbmap", "fr"]);
+  try {
+    // On a French keyboard the key in that position is Z.
+    desktop.x(["xdotool", "key", "ctrl+alt+shift+z"]);
+    await waitFor("hidden through the key in the W position", () => !app.visible(WIDGET), 5000);
+  } finally {
+    desktop.x(["setxkbmap", "us"]);
+  }
+});
+
+test("--toggle from a second launch toggles the running widget", async () => {
+  const app = await startAndShow();
+  assert.deepEqual(await app.launchAgain(["--toggle"]), { code: 0, signal: null });
+  await waitFor("hidden by --toggle", () => !app.visible(WIDGET), 5000);
+  assert.deepEqual(await app.launchAgain(["--toggle"]), { code: 0, signal: null });
+  await waitFor("shown by --toggle", () => app.visible(WIDGET), 5000);
+});
+
+test("a combination another program holds leaves the program working without it", async () => {
+  const other = new User();
+  try {
+    const holder = await startAndShow(desktop, {}, other);
+    const app = await startAndShow();
+    desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
+    await waitFor("the holder's widget hidden", () => !holder.visible(WIDGET), 5000);
+    assert.equal(app.visible(WIDGET), true);
+    await pickFromTray(desktop, app, 1);
+    await waitFor("the tray still works", () => !app.visible(WIDGET), 5000);
+  } finally {
+    for (const a of apps) await a.stop("SIGKILL");
+    apps = [];
+    other.remove();
+  }
+});
+
+test("without a tray the menu opens from the windows, and the icon docks once a tray appears", async () => {
+  const bare = await new Desktop({ tray: false }).start();
+  try {
+    const app = await startAndShow(bare);
+    const g = app.geometry(WIDGET);
+    const menu = await menuFrom(bare, app, g.x + g.width / 2, g.y + 40, 3);
+    await pick(bare, app, menu, 1);
+    await waitFor("the widget hidden from that menu", () => !app.visible(WIDGET), 5000);
+
+    bare.startTray();
+    await waitFor("the icon docked in the late tray", () => trayIcon(bare, app), 10000);
+    await app.stop();
+  } finally {
+    for (const a of apps) await a.stop("SIGKILL");
+    apps = [];
+    await bare.stop();
+  }
+});
