@@ -12,6 +12,7 @@ build_packages=(
 test_packages=(
   xvfb xauth openbox xcompmgr trayer xdotool wmctrl x11-utils x11-xserver-utils x11-xkb-utils
   desktop-file-utils chromium
+  dpkg-dev appstream
 )
 
 wanted=("${build_packages[@]}")

@@ -44,6 +44,8 @@ void XdgLoginItem::setRegistered(bool registered)
         QFile::remove(entryPath_);
         return;
     }
+    // Started before the panel, the tray icon finds no host and stays hidden: each desktop has
+    // its own key to hold the entry back until the panel is up.
     const QString entry = QStringLiteral(
                               "[Desktop Entry]\n"
                               "Type=Application\n"
@@ -53,7 +55,11 @@ void XdgLoginItem::setRegistered(bool registered)
                               "Icon=%4\n"
                               "Terminal=false\n"
                               "StartupNotify=false\n"
-                              "X-GNOME-Autostart-enabled=true\n")
+                              "X-GNOME-Autostart-enabled=true\n"
+                              "X-GNOME-Autostart-Delay=5\n"
+                              "X-MATE-Autostart-Delay=5\n"
+                              "X-KDE-autostart-after=panel\n"
+                              "X-LXQt-Need-Tray=true\n")
                               .arg(QString::fromUtf8(app::kProductName.data()),
                                    QString::fromUtf8(app::kDescription.data()), desktopExecValue(executable_),
                                    QString::fromUtf8(app::kBundleId.data()));
