@@ -77,6 +77,43 @@ test("a malformed window.json starts with defaults and is replaced whole at the 
   assert.match(text, /^\{\n  "px": -?\d+,\n  "py": -?\d+,\n  "always_on_top": true,\n  "pocket_px": (null|-?\d+),\n  "pocket_py": (null|-?\d+)\n\}$/);
 });
 
+test("a real drag that releases the card 10 pixels below the top snaps it to 8 and is restored", async () => {
+  await startAndShow({ devtools: true, env: { WC_DEBUG: "" } });
+  // Press on the card's title, away from its buttons.
+  const page = await app.page("index.html");
+  const title = await page.evaluate(`(() => { const r = document.querySelector(".head h1, .head .title, .head").getBoundingClientRect(); return { x: r.left + 12, y: r.top + r.height / 2 }; })()`);
+  await page.close();
+  const start = app.geometry(WIDGET);
+  const grab = { x: Math.round(start.x + title.x), y: Math.round(start.y + title.y) };
+  // The window's corner should end at (600, -12): card top 10 below the work area's top.
+  const target = { x: grab.x + (600 - start.x), y: grab.y + (-12 - start.y) };
+  desktop.x(["xdotool", "mousemove", String(grab.x), String(grab.y), "mousedown", "1"]);
+  await sleep(300);
+  for (let step = 1; step <= 10; step++) {
+    const x = Math.round(grab.x + ((target.x - grab.x) * step) / 10);
+    const y = Math.round(grab.y + ((target.y - grab.y) * step) / 10);
+    desktop.x(["xdotool", "mousemove", String(x), String(y)]);
+    await sleep(30);
+  }
+  desktop.x(["xdotool", "mouseup", "1"]);
+
+  await waitFor("the snap to 8 pixels", () => {
+    const g = app.geometry(WIDGET);
+    return g.x === 600 && g.y === -14;
+  }, 5000);
+  await waitFor("the settled place in window.json", () => {
+    const saved = JSON.parse(fs.readFileSync(windowJson(), "utf8"));
+    return saved.px === 600 && saved.py === -14;
+  }, 5000);
+  const log = fs.readFileSync(path.join(user.tmp, "world-clock-debug.log"), "utf8");
+  assert.match(log, /^snap 600,-12 -> 600,-14 \(work 0,0 1920x\d+\)$/m);
+  await app.stop();
+
+  await startAndShow();
+  const g = app.geometry(WIDGET);
+  assert.deepEqual([g.x, g.y], [600, -14]);
+});
+
 test("always on top survives a restart and shows in the window's state", async () => {
   await startAndShow({ devtools: true });
   const onTop = () => desktop.x(["xprop", "-id", app.windowId(WIDGET), "_NET_WM_STATE"]).includes("_NET_WM_STATE_ABOVE");

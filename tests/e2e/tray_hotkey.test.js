@@ -97,6 +97,25 @@ test("the tray icon docks, and its menu toggles, opens the site and quits, by ei
   assert.deepEqual(await app.exited, { code: 0, signal: null });
 });
 
+test("Add a city… and Settings… bring the widget up with that panel open, and never close it", async () => {
+  const app = await startAndShow(desktop, { devtools: true });
+  const page = await app.page("index.html");
+  const open = () => page.evaluate(`["panel-add", "panel-settings"].filter((id) => !document.getElementById(id).hidden)`);
+  try {
+    desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
+    await waitFor("the widget hidden", () => !app.visible(WIDGET), 5000);
+    await pickFromTray(desktop, app, 2);
+    await waitFor("the widget with the search open", async () => app.visible(WIDGET) && (await open()).join() === "panel-add", 5000);
+    assert.equal(await page.evaluate(`document.activeElement && document.activeElement.id`), "q");
+    for (let i = 0; i < 2; i++) {
+      await pickFromTray(desktop, app, 3);
+      await waitFor("the settings open", async () => (await open()).join() === "panel-settings", 5000);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 test("Reset position brings the widget back to the default place", async () => {
   fs.mkdirSync(user.dataFolder, { recursive: true });
   fs.writeFileSync(path.join(user.dataFolder, "window.json"), '{"px": 100, "py": 200, "always_on_top": false}');
