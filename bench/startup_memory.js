@@ -45,12 +45,13 @@ function treePssKiB(root) {
   return total;
 }
 
-function visibleWindow(desktop, pid, title) {
-  const ids = desktop.x(["xdotool", "search", "--all", "--onlyvisible", "--pid", String(pid), "--name", title]);
+// `find`: xdotool search criteria for the program's main window.
+function visibleWindow(desktop, find) {
+  const ids = desktop.x(["xdotool", "search", "--all", "--onlyvisible", ...find]);
   return ids.trim().length > 0;
 }
 
-async function measure(desktop, command, args, title, extraEnv) {
+async function measure(desktop, command, args, find, extraEnv) {
   const user = new User();
   const env = desktop.env(user.env(extraEnv));
   const started = process.hrtime.bigint();
@@ -58,7 +59,7 @@ async function measure(desktop, command, args, title, extraEnv) {
   let mappedMs = null;
   const deadline = Date.now() + 30000;
   while (Date.now() < deadline) {
-    if (visibleWindow(desktop, child.pid, title)) {
+    if (visibleWindow(desktop, find(child.pid))) {
       mappedMs = Number(process.hrtime.bigint() - started) / 1e6;
       break;
     }
@@ -77,9 +78,9 @@ async function measure(desktop, command, args, title, extraEnv) {
   return { mappedMs, pssMiB: pss / 1024 };
 }
 
-async function series(desktop, name, command, args, title, env = {}) {
+async function series(desktop, name, command, args, find, env = {}) {
   const runs = [];
-  for (let i = 0; i < RUNS; i++) runs.push(await measure(desktop, command, args, title, env));
+  for (let i = 0; i < RUNS; i++) runs.push(await measure(desktop, command, args, find, env));
   const times = runs.map((r) => r.mappedMs).filter((t) => t !== null);
   const result = {
     name,
@@ -94,13 +95,16 @@ async function series(desktop, name, command, args, title, env = {}) {
 (async () => {
   const desktop = await new Desktop({ tray: true }).start();
   try {
-    const ours = await series(desktop, "harvella-world-clock", BINARY, [], "^Harvella World Clock$");
+    const ours = await series(desktop, "harvella-world-clock", BINARY, [],
+                              (pid) => ["--pid", String(pid), "--name", "^Harvella World Clock$"]);
     const hasClocks = spawnSync("which", ["gnome-clocks"]).status === 0;
     if (!hasClocks) {
       console.log("gnome-clocks: not installed (apt-get install gnome-clocks dbus-x11), no comparison");
       return;
     }
-    const theirs = await series(desktop, "gnome-clocks", "dbus-run-session", ["--", "gnome-clocks"], "Clocks",
+    // Started under its own session bus, so its window belongs to a child process.
+    const theirs = await series(desktop, "gnome-clocks", "dbus-run-session", ["--", "gnome-clocks"],
+                                () => ["--class", "org.gnome.clocks"],
                                 { GTK_A11Y: "none", NO_AT_BRIDGE: "1" });
     if (ours.mappedMs && theirs.mappedMs)
       console.log(`ratio (ours / gnome-clocks): time ${(ours.mappedMs / theirs.mappedMs).toFixed(2)}, ` +
