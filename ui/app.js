@@ -47,6 +47,8 @@ function localZone() {
   } catch (e) {
     tz = "";
   }
+  // Chromium's way of saying it has no zone: it then keeps UTC time itself.
+  if (tz === "Etc/Unknown") tz = "";
   return tz ? currentZoneId(tz) : "UTC";
 }
 
@@ -152,9 +154,36 @@ function save() {
 const offsetFormatters = new Map(); // zone -> { long, fmt } or null when the zone is unknown
 const abbrFormatters = new Map(); // zone -> formatter or null
 let offsetTable = null; // { from, to, zones: Map zone -> [[startMs, offsetMin], ...] }
+let offsetAsked = new Set(); // the zones of the request the table answered
 
+// The shell answers at most 800 days at a time. Asking for nearly all of it and renewing while
+// 400 days are still left keeps the coming 400 days in the table between renewals.
 const OFFSET_SYNC_BEFORE = 2 * DAY_MS;
-const OFFSET_SYNC_AFTER = 35 * DAY_MS;
+const OFFSET_SYNC_AFTER = 790 * DAY_MS;
+const OFFSET_KEEP_AHEAD = 400 * DAY_MS;
+
+// Zones the engine still lists that the system database keeps only as links to the zone they
+// were merged into; the shell answers for the latter alone, as it does for renamed zones.
+const MERGED_ZONES = {
+  "Africa/Asmera": "Africa/Nairobi",
+  "America/Montreal": "America/Toronto",
+  "America/Nipigon": "America/Toronto",
+  "America/Thunder_Bay": "America/Toronto",
+  "America/Pangnirtung": "America/Iqaluit",
+  "America/Rainy_River": "America/Winnipeg",
+  "America/Santa_Isabel": "America/Tijuana",
+  "America/Yellowknife": "America/Edmonton",
+  "Asia/Choibalsan": "Asia/Ulaanbaatar",
+  "Australia/Currie": "Australia/Hobart",
+  "Europe/Uzhgorod": "Europe/Kyiv",
+  "Europe/Zaporozhye": "Europe/Kyiv",
+  "Pacific/Enderbury": "Pacific/Kanton",
+  "Pacific/Johnston": "Pacific/Honolulu",
+};
+
+function systemZoneId(tz) {
+  return Object.prototype.hasOwnProperty.call(MERGED_ZONES, tz) ? MERGED_ZONES[tz] : currentZoneId(tz);
+}
 
 // table: { zone: [[startMs, offsetMin], ...] } valid for from <= t < to; null removes it.
 function setOffsetTable(table, from, to) {
@@ -178,19 +207,25 @@ function setOffsetTable(table, from, to) {
 
 function offsetTableStale(now) {
   const t = now === undefined ? Date.now() : +now;
-  return !offsetTable || t < offsetTable.from || t > offsetTable.to - 7 * DAY_MS;
+  if (!offsetTable || t < offsetTable.from || t > offsetTable.to - OFFSET_KEEP_AHEAD) return true;
+  // The boot asks before the stored board is read, and that board may hold other zones.
+  return !!S && S.cities.some((c) => !offsetAsked.has(c.tz));
 }
 
 // Asks the shell for the offsets of every zone the page may show; false when it could not.
 async function syncOffsets(now) {
-  const t = now === undefined ? Date.now() : +now;
+  const t = Math.floor(now === undefined ? Date.now() : +now); // the shell takes whole milliseconds
   const zones = new Set(CATALOG.map((c) => c.tz));
   if (S) for (const c of S.cities) zones.add(c.tz);
   for (const z of ZONES) zones.add(z);
+  for (const z of [...zones]) zones.add(systemZoneId(z));
   const from = t - OFFSET_SYNC_BEFORE;
   const to = t + OFFSET_SYNC_AFTER;
   try {
-    setOffsetTable(await desk.zoneOffsets([...zones], from, to), from, to);
+    const table = await desk.zoneOffsets([...zones], from, to);
+    if (table == null) return false; // an empty answer must not clear the table in use
+    setOffsetTable(table, from, to);
+    offsetAsked = zones;
     return true;
   } catch (e) {
     return false; // keep the previous table, if any
@@ -199,7 +234,7 @@ async function syncOffsets(now) {
 
 function tableOffset(tz, t) {
   if (!offsetTable || !(t >= offsetTable.from && t < offsetTable.to)) return null;
-  const rows = offsetTable.zones.get(tz);
+  const rows = offsetTable.zones.get(tz) || offsetTable.zones.get(systemZoneId(tz));
   if (!rows) return null;
   let off = rows[0][1]; // the first entry is the offset in force at the window's start
   for (const [start, o] of rows) {
@@ -1142,7 +1177,7 @@ function boot() {
     booted = true;
     build();
     tick();
-    sync.then((ok) => {
+    sync.then((ok) => (ok && offsetTableStale() ? syncOffsets() : ok)).then((ok) => {
       if (ok) update();
     });
     if (pendingPanel) {

@@ -195,6 +195,16 @@ describe("offset table from the shell", () => {
     assert.deepEqual([ny.off, ny.h, ny.abbr, ny.dd], [-300, 18, "", -1]);
   });
 
+  test("a zone the engine lists by an old or merged name reads the row of the zone it became", () => {
+    // Nuuk kept summer time's -2 all year from 2023; older engine data still says -3 in winter.
+    setOffsetTable({ "America/Nuuk": [[FROM, -120]], "Europe/Kyiv": [[FROM, 180]], "Asia/Kolkata": [[FROM, 330]] }, FROM, TO);
+    const cases = [["America/Godthab", -120], ["Europe/Zaporozhye", 180], ["Europe/Kiev", 180], ["Asia/Calcutta", 330]];
+    for (const [tz, off] of cases) assert.equal(offsetMin(tz, CHANGE), off, tz);
+    // A zone's own row wins over the one it was merged into.
+    setOffsetTable({ "Europe/Kyiv": [[FROM, 180]], "Europe/Uzhgorod": [[FROM, 120]] }, FROM, TO);
+    assert.equal(offsetMin("Europe/Uzhgorod", CHANGE), 120);
+  });
+
   test("a broken zone entry is skipped; a broken window is refused", () => {
     setOffsetTable({ "Africa/Cairo": [[FROM, "x"]], "Asia/Tokyo": [[FROM, 600]] }, FROM, TO);
     assert.equal(offsetMin("Africa/Cairo", CHANGE), 180);
@@ -204,34 +214,82 @@ describe("offset table from the shell", () => {
     assert.equal(offsetMin("Asia/Tokyo", CHANGE), 600, "a refused table leaves the last one");
   });
 
-  test("syncOffsets asks for the catalog's, the zone list's and the board's zones", async (t) => {
-    const real = globalThis.desk;
-    t.after(() => {
-      globalThis.desk = real;
+  describe("syncOffsets", () => {
+    const DAY = 86400000;
+    let asked;
+    let answer;
+    beforeEach((t) => {
+      const real = globalThis.desk;
+      t.after(() => {
+        globalThis.desk = real;
+      });
+      asked = [];
+      answer = { "Asia/Yangon": [[0, 600]] };
+      globalThis.desk = {
+        save() {},
+        zoneOffsets(zones, from, to) {
+          asked.push({ zones, from, to });
+          return answer instanceof Error ? Promise.reject(answer) : Promise.resolve(answer);
+        },
+      };
+      setOffsetTable(null);
     });
-    const asked = [];
-    let answer = { "Asia/Yangon": [[0, 600]] };
-    globalThis.desk = {
-      save() {},
-      zoneOffsets(zones, from, to) {
-        asked.push({ zones, from, to });
-        return answer ? Promise.resolve(answer) : Promise.reject(new Error("no zone data"));
-      },
-    };
-    model.S = settings({ cities: [cityFromZone("Asia/Yangon")] });
-    const now = utc(2026, 7, 5, 12);
-    assert.equal(await model.syncOffsets(now), true);
-    const { zones, from, to } = asked[0];
-    assert.ok(zones.includes("Asia/Yangon") && zones.includes("Europe/Kyiv") && zones.includes("Africa/Abidjan"));
-    assert.equal(new Set(zones).size, zones.length);
-    assert.ok(from <= now && to > now + 7 * 86400000);
-    assert.equal(offsetMin("Asia/Yangon", now), 600);
-    assert.equal(model.offsetTableStale(now), false);
-    assert.equal(model.offsetTableStale(to), true);
 
-    answer = null;
-    assert.equal(await model.syncOffsets(now), false);
-    assert.equal(offsetMin("Asia/Yangon", now), 600, "a failed sync keeps the table it had");
+    test("asks once for the catalog's, the zone list's and the board's zones", async () => {
+      model.S = settings({ cities: [cityFromZone("Asia/Yangon"), cityFromZone("America/Godthab"), cityFromZone("Europe/Zaporozhye")] });
+      const now = utc(2026, 7, 5, 12);
+      assert.equal(await model.syncOffsets(now), true);
+      const { zones } = asked[0];
+      // the system database answers merged zones by the name they were merged into
+      for (const z of ["Asia/Yangon", "Europe/Kyiv", "Africa/Abidjan", "UTC", "America/Godthab", "America/Nuuk", "Europe/Zaporozhye"]) {
+        assert.ok(zones.includes(z), z);
+      }
+      assert.equal(new Set(zones).size, zones.length);
+      assert.equal(offsetMin("Asia/Yangon", now), 600);
+    });
+
+    test("the window covers the coming 400 days until it is renewed, within the shell's 800", async () => {
+      model.S = settings({ cities: [] });
+      const now = utc(2026, 7, 5, 12) + 0.25; // the shell takes whole milliseconds only
+      await model.syncOffsets(now);
+      const { from, to } = asked[0];
+      assert.ok(Number.isInteger(from) && Number.isInteger(to));
+      assert.ok(from <= now && to - from <= 800 * DAY, `${from} to ${to}`);
+      assert.equal(model.offsetTableStale(now), false);
+      // Wherever the table counts as fresh it reaches 400 days further.
+      let fresh = 0;
+      for (let t = from - DAY; t <= to + DAY; t += DAY / 4) {
+        if (model.offsetTableStale(t)) continue;
+        fresh++;
+        assert.ok(t >= from && t + 400 * DAY <= to, new Date(t).toISOString());
+      }
+      assert.ok(fresh >= 4 * 300, "renewed at most about once a year, not every few days");
+      assert.equal(model.offsetTableStale(from - 1), true, "a clock set back before the window");
+      assert.equal(model.offsetTableStale(to - 30 * DAY), true);
+    });
+
+    test("a board city outside the last request makes the table stale until asked for", async () => {
+      const now = utc(2026, 7, 5, 12);
+      model.S = null; // the boot asks before the settings are read
+      await model.syncOffsets(now);
+      model.S = settings({ cities: [city("Tokyo"), { id: "Olympus|Mars/Olympus", name: "Olympus", tz: "Mars/Olympus" }] });
+      assert.equal(model.offsetTableStale(now), true);
+      await model.syncOffsets(now);
+      assert.ok(asked[1].zones.includes("Mars/Olympus"));
+      assert.equal(model.offsetTableStale(now), false);
+    });
+
+    test("a refused or empty answer keeps the table it had", async () => {
+      model.S = settings({ cities: [] });
+      const now = utc(2026, 7, 5, 12);
+      assert.equal(await model.syncOffsets(now), true);
+      for (const bad of [new Error("no zone data"), null]) {
+        answer = bad;
+        assert.equal(await model.syncOffsets(now + DAY), false, String(bad));
+        assert.equal(offsetMin("Asia/Yangon", now), 600);
+        assert.equal(model.offsetTableStale(now), false);
+      }
+    });
   });
 });
 

@@ -69,22 +69,27 @@ describe("defaults by system zone", () => {
     assert.ok(!("label" in CATALOG.find((c) => c.name === "London")));
   });
 
-  test("no zone reported: UTC; no hour cycle reported: 12-hour", (t) => {
-    const proto = Intl.DateTimeFormat.prototype;
-    const real = proto.resolvedOptions;
-    proto.resolvedOptions = function () {
-      const o = real.call(this);
-      delete o.timeZone;
-      delete o.hourCycle;
-      return o;
-    };
-    t.after(() => {
-      proto.resolvedOptions = real;
+  // Chromium reports a system zone it cannot read as Etc/Unknown; Node reports none.
+  for (const zone of [undefined, "Etc/Unknown"]) {
+    test(`zone reported as ${zone}: UTC; no hour cycle reported: 12-hour`, (t) => {
+      const proto = Intl.DateTimeFormat.prototype;
+      const real = proto.resolvedOptions;
+      proto.resolvedOptions = function () {
+        const o = real.call(this);
+        if (zone === undefined) delete o.timeZone;
+        else o.timeZone = zone;
+        delete o.hourCycle;
+        return o;
+      };
+      t.after(() => {
+        proto.resolvedOptions = real;
+      });
+      const d = defaults();
+      assert.deepEqual(names(d.cities), ["UTC", "New York", "London", "Dubai"]);
+      assert.equal(d.homeId, "UTC|UTC");
+      assert.equal(d.hour12, true);
     });
-    const d = defaults();
-    assert.deepEqual(names(d.cities), ["UTC", "New York", "London", "Dubai"]);
-    assert.equal(d.hour12, true);
-  });
+  }
 });
 
 describe("start-up merge", () => {

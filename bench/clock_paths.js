@@ -1,0 +1,144 @@
+// The clock's hot paths in the program's own web engine (over DevTools) and in Debian's
+// Chromium: snapshot of four cities, drawScene on a cache miss and a hit, and a cold page's
+// first snapshot, which creates the zone formatters. Both engines get the same offset table,
+// read from the program's shell. Prints medians; asserts nothing.
+// Usage: node bench/clock_paths.js [coldRuns]
+"use strict";
+const { Desktop, User, App, waitFor } = require("../tests/e2e/harness");
+const { startServer, launchBrowser, openPage } = require("../tests/ui/browser/harness");
+const { CATALOG } = require("../ui/cities.js");
+
+const COLD_RUNS = Number(process.argv[2] || 7);
+const KEY = "hv-world-clock";
+const CITIES = ["New York", "London", "Kolkata", "Tokyo"].map((name) => ({ ...CATALOG.find((c) => c.name === name) }));
+const EMPTY_BOARD = JSON.stringify({ version: 1, cities: [], homeId: null });
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+// Runs in the page. Answers the per-call times of each round, in microseconds.
+function hotPaths(cities) {
+  const ROUNDS = 25;
+  const saved = { cities: S.cities, homeId: S.homeId };
+  S.cities = cities;
+  S.homeId = cities[0].id;
+  const hours = [3, 8, 12.5, 19]; // night with stars, morning, day, dusk
+  const out = { snapshot: [], miss: [], hit: [] };
+  const time = (list, calls, fn) => {
+    const t0 = performance.now();
+    for (let i = 0; i < calls; i++) fn(i);
+    list.push(((performance.now() - t0) * 1000) / calls);
+  };
+  let unique = 0;
+  const base = Date.now();
+  snapshot(base); // the formatters are made once per page; this measures the calls after that
+  for (let r = 0; r < ROUNDS; r++) {
+    time(out.snapshot, 200, (i) => snapshot(base + (r * 200 + i) * 60000));
+    // A city id never seen before misses the cache; the copies are made before timing.
+    const fresh = Array.from({ length: 100 }, (_, i) => ({ ...cities[i % 4], id: cities[i % 4].id + "#" + unique++ }));
+    time(out.miss, 100, (i) => drawScene(fresh[i], hours[i % 4], "forest"));
+    for (let i = 0; i < 4; i++) drawScene(cities[i], hours[i], "forest");
+    time(out.hit, 4000, (i) => drawScene(cities[i % 4], hours[i % 4], "forest"));
+  }
+  S.cities = saved.cities;
+  S.homeId = saved.homeId;
+  return out;
+}
+
+// Runs in a page that has built no row yet: the first snapshot and the one after it, in ms.
+function firstSnapshot(cities) {
+  S.cities = cities;
+  S.homeId = cities[0].id;
+  const now = Date.now();
+  let t0 = performance.now();
+  snapshot(now);
+  const first = performance.now() - t0;
+  t0 = performance.now();
+  snapshot(now + 60000);
+  return { first, second: performance.now() - t0 };
+}
+
+const ready = "typeof S !== 'undefined' && S !== null && !offsetTableStale(Date.now())";
+
+async function inProgram() {
+  const desktop = await new Desktop({ tray: false }).start();
+  const user = new User();
+  const app = await new App(desktop, user, { devtools: true }).start();
+  try {
+    const page = await app.page("index.html");
+    const settled = () => waitFor("the page", () => page.evaluate(ready).catch(() => false), 30000);
+    await settled();
+    const engine = await page.evaluate("navigator.userAgent.match(/Chrome\\/[\\d.]+/)[0]");
+    const table = await page.evaluate(`(async () => {
+      const t = Math.floor(Date.now());
+      return desk.zoneOffsets([...new Set(CATALOG.map((c) => c.tz))], t - 86400000, t + 30 * 86400000);
+    })()`);
+    const hot = await page.evaluate(`(${hotPaths})(${JSON.stringify(CITIES)})`);
+    const cold = [];
+    for (let i = 0; i < COLD_RUNS; i++) {
+      await page.evaluate(`localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(EMPTY_BOARD)}); setTimeout(() => location.reload(), 0); true`);
+      await waitFor("the reload", () => page.evaluate("typeof S === 'undefined' || S === null || S.cities.length === 0").catch(() => false));
+      await settled();
+      cold.push(await page.evaluate(`(${firstSnapshot})(${JSON.stringify(CITIES)})`));
+    }
+    await page.close();
+    return { engine, table, hot, cold };
+  } finally {
+    await app.stop("SIGKILL");
+    user.remove();
+    await desktop.stop();
+  }
+}
+
+async function inChromium(table) {
+  const server = await startServer();
+  const browser = await launchBrowser();
+  try {
+    const open = async () => {
+      const w = await openPage(browser, server, "index.html", {
+        storage: { [KEY]: EMPTY_BOARD },
+        responses: { zone_offsets: table },
+      });
+      await w.page.waitForFunction(ready);
+      return w;
+    };
+    const w = await open();
+    const engine = await w.page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)[0]);
+    const hot = await w.page.evaluate(`(${hotPaths})(${JSON.stringify(CITIES)})`);
+    await w.close();
+    const cold = [];
+    for (let i = 0; i < COLD_RUNS; i++) {
+      const c = await open();
+      cold.push(await c.page.evaluate(`(${firstSnapshot})(${JSON.stringify(CITIES)})`));
+      await c.close();
+    }
+    return { engine, hot, cold };
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+function report(name, { engine, hot, cold }) {
+  const us = (list) => median(list).toFixed(2).padStart(9) + " µs";
+  const ms = (list) => median(list).toFixed(2).padStart(9) + " ms";
+  console.log(`${name} (${engine})`);
+  console.log(`  snapshot, 4 cities         ${us(hot.snapshot)}`);
+  console.log(`  drawScene, cache miss      ${us(hot.miss)}`);
+  console.log(`  drawScene, cache hit       ${us(hot.hit)}`);
+  console.log(`  cold page, first snapshot  ${ms(cold.map((c) => c.first))}   (the next one: ${median(cold.map((c) => c.second)).toFixed(2)} ms)`);
+}
+
+(async () => {
+  console.log(`Medians; hot paths over 25 rounds, cold page over ${COLD_RUNS} loads; timer resolution is the engine's.`);
+  const program = await inProgram();
+  report("Program's web engine", program);
+  const chromium = await inChromium(program.table);
+  report("Debian's Chromium", chromium);
+})().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});

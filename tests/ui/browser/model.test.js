@@ -1,0 +1,173 @@
+"use strict";
+// The clock model in Chromium behind the fake shell: defaults by the browser's own zone, the
+// start-up merge as stored and as shown, day differences, and the offset table at boot.
+const { test, describe, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { startServer, launchBrowser, openPage } = require("./harness.js");
+const { CATALOG } = require("../../../ui/cities.js");
+
+// Wednesday 11 March 2026, 14:05 UTC.
+const NOW = Date.UTC(2026, 2, 11, 14, 5, 0);
+const KEY = "hv-world-clock";
+
+const city = (name) => ({ ...CATALOG.find((c) => c.name === name) });
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+// Opens the widget and waits for the start-up merge to be done.
+async function widget(options = {}) {
+  const w = await openPage(browser, server, "index.html", { now: NOW, ...options });
+  await w.page.waitForFunction(() => typeof S !== "undefined" && S !== null && document.getElementById("card").dataset.theme);
+  w.stored = () => w.page.evaluate((k) => JSON.parse(localStorage.getItem(k)), KEY);
+  w.names = () => w.page.$$eval("#list .row .nm", (els) => els.map((e) => e.textContent));
+  return w;
+}
+
+describe("defaults by the browser's zone", () => {
+  const cases = [
+    ["Europe/Berlin", "Berlin|Europe/Berlin", ["Berlin", "New York", "London", "Dubai"]],
+    // San Francisco is the zone's first catalog row, but Los Angeles matches the zone's name.
+    ["America/Los_Angeles", "Los Angeles|America/Los_Angeles", ["Los Angeles", "New York", "London", "Dubai"]],
+    ["Europe/Rome", "Rome|Europe/Rome", ["Rome", "New York", "London", "Dubai"]],
+    ["America/Sao_Paulo", "São Paulo|America/Sao_Paulo", ["São Paulo", "New York", "London", "Dubai"]],
+    ["Asia/Dubai", "Dubai|Asia/Dubai", ["Dubai", "New York", "London", "Tokyo"]],
+    // Chromium reports this one as Asia/Rangoon.
+    ["Asia/Yangon", "Yangon|Asia/Yangon", ["Yangon", "New York", "London", "Dubai"]],
+    // Chromium's answer for a zone it cannot read; its clock then runs on UTC.
+    ["Etc/Unknown", "UTC|UTC", ["UTC", "New York", "London", "Dubai"]],
+  ];
+  for (const [timezoneId, homeId, picks] of cases) {
+    test(timezoneId, async () => {
+      const w = await widget({ timezoneId });
+      const d = await w.page.evaluate(() => defaults());
+      assert.equal(d.homeId, homeId);
+      assert.deepEqual(d.cities.map((c) => c.name), picks);
+      assert.equal(d.cities[0].id, homeId);
+      // With nothing stored the board is the defaults, home first.
+      assert.deepEqual(await w.names(), picks);
+      assert.equal(await w.page.getAttribute("#list .row.home", "data-id"), homeId);
+      assert.deepEqual(w.errors.map(String), []);
+      await w.close();
+    });
+  }
+
+  test("a city of its own for a zone outside the catalog", async () => {
+    const w = await widget({ timezoneId: "Asia/Yangon" });
+    assert.deepEqual(await w.page.evaluate(() => defaults().cities[0]),
+      { id: "Yangon|Asia/Yangon", name: "Yangon", country: "Asia", tz: "Asia/Yangon", code: "YAN" });
+    assert.equal(await w.page.textContent("#list .row .sub"), "Asia · UTC +6:30");
+    await w.close();
+  });
+});
+
+describe("start-up merge", () => {
+  const stored = (record) => ({ [KEY]: JSON.stringify(record) });
+
+  test("an emptied board with no home starts empty; the first city added becomes home", async () => {
+    const w = await widget({ storage: stored({ version: 1, cities: [], homeId: null, theme: "paper", workStart: 7 }) });
+    assert.deepEqual(await w.names(), []);
+    assert.equal(await w.page.isVisible("#empty-add"), true);
+    const s = await w.stored();
+    assert.deepEqual([s.cities, s.homeId, s.theme, s.workStart], [[], null, "paper", 7]);
+    await w.page.evaluate((c) => addCity(c), city("Tokyo"));
+    assert.equal(await w.page.evaluate(() => S.homeId), "Tokyo|Asia/Tokyo");
+    assert.equal(await w.page.getAttribute("#list .row.home", "data-id"), "Tokyo|Asia/Tokyo");
+    await w.close();
+  });
+
+  test("only an empty city list: the rest from the defaults, home the local city while absent", async () => {
+    const w = await widget({ timezoneId: "Asia/Dubai", storage: stored({ cities: [] }) });
+    const s = await w.stored();
+    assert.deepEqual(s.cities, []);
+    assert.equal(s.homeId, "Dubai|Asia/Dubai");
+    assert.deepEqual([s.version, s.theme, s.size, s.density, s.workStart, s.workEnd], [1, "forest", "m", "scenic", 9, 18]);
+    // Until the local city is added, the first city acts as home.
+    await w.page.evaluate((c) => addCity(c), city("Lima"));
+    assert.equal(await w.page.getAttribute("#list .row.home", "data-id"), "Lima|America/Lima");
+    await w.page.evaluate((c) => addCity(c), city("Dubai"));
+    assert.equal(await w.page.getAttribute("#list .row.home", "data-id"), "Dubai|Asia/Dubai");
+    await w.close();
+  });
+
+  test("a record without a city list is replaced whole by the defaults", async () => {
+    const w = await widget({ timezoneId: "Asia/Dubai", storage: stored({ theme: "paper" }) });
+    assert.deepEqual(await w.names(), ["Dubai", "New York", "London", "Tokyo"]);
+    assert.equal(await w.page.getAttribute("#card", "data-theme"), "forest");
+    const s = await w.stored();
+    assert.deepEqual(Object.keys(s), ["version", "cities", "homeId", "theme", "hour12", "size", "density", "workStart", "workEnd"]);
+    assert.equal(s.theme, "forest");
+    await w.close();
+  });
+
+  test("catalog cities get their landmark back; a city outside the catalog keeps its own", async () => {
+    const paris = city("Paris");
+    delete paris.landmark;
+    const berlin = { ...city("Berlin"), landmark: "eiffel" };
+    const own = { id: "Base|Europe/Paris", name: "Base", country: "France", tz: "Europe/Paris", code: "BAS", landmark: "bigben" };
+    const w = await widget({ storage: stored({ cities: [paris, berlin, own], homeId: paris.id }) });
+    const s = await w.stored();
+    assert.deepEqual(s.cities.map((c) => c.landmark), ["eiffel", undefined, "bigben"]);
+    assert.deepEqual(await w.page.evaluate(() => S.cities.map((c) => c.landmark || null)), ["eiffel", null, "bigben"]);
+    await w.close();
+  });
+
+  test("a stored opacity below the floor shows at 0.4 and is kept as stored", async () => {
+    const w = await widget({ storage: { "hv-world-clock-os": JSON.stringify({ opacity: 0.2, mine: "x" }) } });
+    assert.equal(await w.page.$eval("#card", (c) => c.style.opacity), "0.4");
+    assert.equal(await w.page.evaluate(() => OS.opacity), 0.2);
+    assert.deepEqual(await w.page.evaluate(() => JSON.parse(localStorage.getItem("hv-world-clock-os"))), { opacity: 0.2, mine: "x" });
+    await w.close();
+  });
+});
+
+describe("snapshot", () => {
+  test("New York and Tokyo a calendar day apart, seen from either as home", async () => {
+    // Sunday 7 June 2026, 23:00 UTC: New York Sunday 19:00 (EDT), Tokyo Monday 08:00.
+    const at = Date.UTC(2026, 5, 7, 23, 0, 30);
+    const w = await widget({ now: at });
+    const seen = (homeId) => w.page.evaluate(([h, t]) => {
+      S.homeId = h;
+      return snapshot(t).map((e) => ({ name: e.c.name, h: e.h, dow: e.dow, dd: e.dd, isHome: e.isHome, date: e.date, abbr: e.abbr }));
+    }, [homeId, at]);
+    await w.page.evaluate((cities) => {
+      S.cities = cities;
+    }, [city("New York"), city("Tokyo")]);
+    const ny = { name: "New York", h: 19, dow: 0, date: "Sun, Jun 7", abbr: "EDT" };
+    const tokyo = { name: "Tokyo", h: 8, dow: 1, date: "Mon, Jun 8", abbr: "" };
+    assert.deepEqual(await seen("New York|America/New_York"), [{ ...ny, dd: 0, isHome: true }, { ...tokyo, dd: 1, isHome: false }]);
+    assert.deepEqual(await seen("Tokyo|Asia/Tokyo"), [{ ...ny, dd: -1, isHome: false }, { ...tokyo, dd: 0, isHome: true }]);
+    await w.close();
+  });
+});
+
+describe("offset table at boot", () => {
+  test("a stored city in a zone the first request left out is asked for once the board is read", async () => {
+    const olympus = { id: "Olympus|Mars/Olympus", name: "Olympus", country: "Mars", tz: "Mars/Olympus", code: "OLY" };
+    const w = await widget({ storage: { [KEY]: JSON.stringify({ cities: [city("Berlin"), olympus], homeId: olympus.id }) } });
+    const { page } = w;
+    // From the next load on, the shell knows the zone (the engine does not), when asked for it.
+    await page.addInitScript(() => {
+      window.__fakeShell.responses.zone_offsets = (args) =>
+        (args.zones.includes("Mars/Olympus") ? { "Mars/Olympus": [[0, 330]] } : {});
+    });
+    await page.reload();
+    await page.waitForFunction(() => {
+      const sub = document.querySelector("#list .row.home .sub");
+      return sub && sub.textContent.endsWith("UTC +5:30");
+    });
+    const calls = await w.calls("zone_offsets");
+    assert.deepEqual(calls.map((c) => c.args.zones.includes("Mars/Olympus")), [false, true]);
+    // 14:05 UTC is 19:35 in a zone 5:30 ahead.
+    assert.deepEqual([await page.textContent("#list .row.home .t"), await page.textContent("#list .row.home .ap")], ["7:35", "PM"]);
+    await w.close();
+  });
+});
