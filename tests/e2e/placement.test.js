@@ -74,7 +74,8 @@ test("a malformed window.json starts with defaults and is replaced whole at the 
   await page.evaluate(`window.__desk_shell.invoke("set_os", { alwaysOnTop: true })`);
   await page.close();
   const text = fs.readFileSync(windowJson(), "utf8");
-  assert.match(text, /^\{\n  "px": -?\d+,\n  "py": -?\d+,\n  "always_on_top": true,\n  "pocket_px": (null|-?\d+),\n  "pocket_py": (null|-?\d+)\n\}$/);
+  // The positions are null until the first settled move, which may come before or after.
+  assert.match(text, /^\{\n  "px": (null|-?\d+),\n  "py": (null|-?\d+),\n  "always_on_top": true,\n  "pocket_px": (null|-?\d+),\n  "pocket_py": (null|-?\d+)\n\}$/);
 });
 
 test("a real drag that releases the card 10 pixels below the top snaps it to 8 and is restored", async () => {
