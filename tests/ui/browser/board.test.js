@@ -1,9 +1,9 @@
 "use strict";
 // The widget board in Chromium behind the fake shell: skeleton, rows, row actions, toasts,
 // reorder, window move, keyboard, events, the minute tick, size reports and the boot.
-const { test, describe, before, after } = require("node:test");
+const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { startServer, launchBrowser, openPage } = require("./harness.js");
+const { openPage, useBrowser } = require("./harness.js");
 const { CATALOG, cityFromZone } = require("../../../ui/cities.js");
 
 // Wednesday 11 March 2026, 14:05 UTC: Berlin 15:05, New York (already on summer time) 10:05.
@@ -15,21 +15,12 @@ const board = (cities, extra = {}) =>
   JSON.stringify({ version: 1, cities, homeId: cities.length ? cities[0].id : null, theme: "forest",
     hour12: true, size: "m", density: "scenic", workStart: 9, workEnd: 18, ...extra });
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const session = useBrowser();
 
 // Opens the widget with its clock at `at` and stops the clock 5 s later, once the board is built.
 async function widget(options = {}) {
   const at = options.at === undefined ? NOW : options.at;
-  const w = await openPage(browser, server, "index.html", { ...options, now: at });
+  const w = await openPage(session.browser, session.server, "index.html", { ...options, now: at });
   await w.page.waitForFunction(() => typeof S !== "undefined" && S !== null && document.getElementById("card").dataset.theme);
   await w.page.clock.pauseAt(at + 5000);
   w.stored = () => w.page.evaluate((k) => JSON.parse(localStorage.getItem(k)), KEY);
@@ -550,7 +541,7 @@ describe("boot", () => {
   });
 
   test("panel requests made before the settings are read are carried out after the boot", async () => {
-    const w = await openPage(browser, server, "index.html", { now: NOW });
+    const w = await openPage(session.browser, session.server, "index.html", { now: NOW });
     const { page } = w;
     // From now on get_os waits until the test answers it.
     await page.addInitScript(() => {

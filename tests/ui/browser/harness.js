@@ -4,6 +4,7 @@
 const http = require("node:http");
 const fs = require("node:fs");
 const path = require("node:path");
+const { before, after } = require("node:test");
 const { chromium } = require("playwright-core");
 
 const ROOT = path.resolve(__dirname, "../../..");
@@ -127,4 +128,18 @@ async function openPage(browser, server, document = "index.html", options = {}) 
   };
 }
 
-module.exports = { startServer, launchBrowser, openPage, ROOT };
+// One server and one browser for a whole test file: opened before its tests, closed after.
+function useBrowser() {
+  const session = {};
+  before(async () => {
+    session.server = await startServer();
+    session.browser = await launchBrowser();
+  });
+  after(async () => {
+    await session.browser.close();
+    await session.server.close();
+  });
+  return session;
+}
+
+module.exports = { startServer, launchBrowser, openPage, useBrowser, ROOT };

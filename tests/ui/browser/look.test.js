@@ -1,9 +1,9 @@
 "use strict";
 // The widget's look in Chromium: theme tokens, "auto", sizes by zoom, densities, fonts,
 // reduced motion, and the transparent page around the card.
-const { test, describe, before, after } = require("node:test");
+const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { startServer, launchBrowser, openPage } = require("./harness.js");
+const { openPage, useBrowser } = require("./harness.js");
 const { CATALOG } = require("../../../ui/cities.js");
 
 const NOW = Date.UTC(2026, 2, 11, 14, 5, 0);
@@ -13,19 +13,10 @@ const board = (extra = {}, cities = [city("Berlin"), city("Tokyo")]) =>
   JSON.stringify({ version: 1, cities, homeId: cities[0].id, theme: "forest", hour12: true,
     size: "m", density: "scenic", workStart: 9, workEnd: 18, ...extra });
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const session = useBrowser();
 
 async function widget(options = {}) {
-  const w = await openPage(browser, server, "index.html", { ...options, now: NOW });
+  const w = await openPage(session.browser, session.server, "index.html", { ...options, now: NOW });
   await w.page.waitForFunction(() => typeof S !== "undefined" && S !== null && document.getElementById("card").dataset.theme);
   await w.page.clock.pauseAt(NOW + 5000);
   w.style = (sel, prop) => w.page.$eval(sel, (e, p) => getComputedStyle(e).getPropertyValue(p).trim(), prop);

@@ -1,9 +1,9 @@
 "use strict";
 // The clock model in Chromium behind the fake shell: defaults by the browser's own zone, the
 // start-up merge as stored and as shown, day differences, and the offset table at boot.
-const { test, describe, before, after } = require("node:test");
+const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { startServer, launchBrowser, openPage } = require("./harness.js");
+const { openPage, useBrowser } = require("./harness.js");
 const { CATALOG } = require("../../../ui/cities.js");
 
 // Wednesday 11 March 2026, 14:05 UTC.
@@ -12,20 +12,11 @@ const KEY = "hv-world-clock";
 
 const city = (name) => ({ ...CATALOG.find((c) => c.name === name) });
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const session = useBrowser();
 
 // Opens the widget and waits for the start-up merge to be done.
 async function widget(options = {}) {
-  const w = await openPage(browser, server, "index.html", { now: NOW, ...options });
+  const w = await openPage(session.browser, session.server, "index.html", { now: NOW, ...options });
   await w.page.waitForFunction(() => typeof S !== "undefined" && S !== null && document.getElementById("card").dataset.theme);
   w.stored = () => w.page.evaluate((k) => JSON.parse(localStorage.getItem(k)), KEY);
   w.names = () => w.page.$$eval("#list .row .nm", (els) => els.map((e) => e.textContent));

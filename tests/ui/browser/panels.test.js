@@ -1,8 +1,8 @@
 "use strict";
 // The add panel (city search) and the settings panel in Chromium behind the fake shell.
-const { test, describe, before, after } = require("node:test");
+const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { startServer, launchBrowser, openPage } = require("./harness.js");
+const { openPage, useBrowser } = require("./harness.js");
 const { CATALOG } = require("../../../ui/cities.js");
 
 // Wednesday 11 March 2026, 14:05 UTC.
@@ -13,19 +13,10 @@ const board = (cities, extra = {}) =>
   JSON.stringify({ version: 1, cities, homeId: cities.length ? cities[0].id : null, theme: "forest",
     hour12: true, size: "m", density: "scenic", workStart: 9, workEnd: 18, ...extra });
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const session = useBrowser();
 
 async function widget(options = {}) {
-  const w = await openPage(browser, server, "index.html", { ...options, now: NOW });
+  const w = await openPage(session.browser, session.server, "index.html", { ...options, now: NOW });
   await w.page.waitForFunction(() => typeof S !== "undefined" && S !== null && document.getElementById("card").dataset.theme);
   await w.page.clock.pauseAt(NOW + 5000);
   w.stored = () => w.page.evaluate((k) => JSON.parse(localStorage.getItem(k)), KEY);

@@ -1,24 +1,15 @@
 "use strict";
 // The docked stopwatch panel and the mod manager bar inside the widget card, in Chromium behind
 // a fake shell and a fake stopwatch engine.
-const { test, describe, before, after } = require("node:test");
+const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { startServer, launchBrowser } = require("./harness.js");
+const { useBrowser } = require("./harness.js");
 const { openPocket, sent, record, NOW } = require("./fixtures/pocket-page.js");
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const session = useBrowser();
 
 async function open(options) {
-  const opened = await openPocket(browser, server, { document: "index.html", ...options });
+  const opened = await openPocket(session.browser, session.server, { document: "index.html", ...options });
   await sent(opened.page, "pocket_action");
   return opened;
 }
@@ -122,7 +113,7 @@ describe("theme sync", () => {
 
   for (const [theme, expected] of [[null, []], ["paper", [{ action: "theme", value: "paper" }]]]) {
     test(`a bare card with theme ${theme} sends ${expected.length ? "it" : "nothing"} at start`, async () => {
-      const opened = await openPocket(browser, server, { document: "docked.html", theme });
+      const opened = await openPocket(session.browser, session.server, { document: "docked.html", theme });
       await sent(opened.page, "pocket_action");
       await opened.page.evaluate(() => new Promise((r) => queueMicrotask(r)));
       assert.deepEqual((await actions(opened)).slice(1), expected);
@@ -132,7 +123,7 @@ describe("theme sync", () => {
 });
 
 test("the docked panel never sizes, shows or moves a window", async () => {
-  const opened = await openPocket(browser, server, { document: "docked.html", record: record({ running: true, since: NOW - 3000 }) });
+  const opened = await openPocket(session.browser, session.server, { document: "docked.html", record: record({ running: true, since: NOW - 3000 }) });
   const { page } = opened;
   await sent(page, "pocket_action", 2);
   const box = await page.locator(".pocket-head strong").boundingBox();

@@ -1,26 +1,17 @@
 "use strict";
 // The stopwatch page (pocket.html) in Chromium behind a fake shell and a fake stopwatch engine.
-const { test, describe, before, after } = require("node:test");
+const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { startServer, launchBrowser } = require("./harness.js");
+const { useBrowser } = require("./harness.js");
 const { openPocket, sent, setHidden, record, NOW } = require("./fixtures/pocket-page.js");
 
 const PLAY = "m9 5 10 7-10 7z";
 const PAUSE = "M8 5v14M16 5v14";
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-  await server.close();
-});
+const session = useBrowser();
 
 async function open(options) {
-  const opened = await openPocket(browser, server, options);
+  const opened = await openPocket(session.browser, session.server, options);
   await sent(opened.page, "pocket_action");
   return opened;
 }
