@@ -1,0 +1,363 @@
+// The stopwatch in the real program: the docked panel, the stopwatch window beside the widget,
+// the tray and the hot key, and the record on disk across restarts and crashes.
+"use strict";
+const { test, before, after, beforeEach, afterEach } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { Desktop, User, App, waitFor, sleep } = require("./harness");
+
+const WIDGET = "Harvella World Clock";
+const STOPWATCH = "Harvella Stopwatch";
+
+let desktop;
+let user;
+let apps = [];
+let pages = [];
+
+before(async () => {
+  desktop = await new Desktop().start();
+});
+after(async () => {
+  await desktop.stop();
+});
+beforeEach(() => {
+  user = new User();
+});
+afterEach(async () => {
+  for (const page of pages) await page.close().catch(() => {});
+  pages = [];
+  for (const app of apps) await app.stop("SIGKILL");
+  apps = [];
+  user.remove();
+});
+
+function recordPath() {
+  return path.join(user.dataFolder, "stopwatch.json");
+}
+
+function readRecord() {
+  return JSON.parse(fs.readFileSync(recordPath(), "utf8"));
+}
+
+function writeRecord(record) {
+  fs.mkdirSync(user.dataFolder, { recursive: true });
+  fs.writeFileSync(recordPath(), JSON.stringify(record));
+}
+
+async function launch({ waitForWidget = true } = {}) {
+  const app = await new App(desktop, user, { devtools: true }).start();
+  apps.push(app);
+  if (waitForWidget) await waitFor("the widget window", () => app.visible(WIDGET));
+  return app;
+}
+
+async function open(app, document) {
+  const page = await app.page(document);
+  pages.push(page);
+  return page;
+}
+
+function invoke(page, action, value = null) {
+  return page.evaluate(`window.__desk_shell.invoke("pocket_action", ${JSON.stringify({ action, value })})`);
+}
+
+// Clicks an element of a page with the real pointer, at its centre on the screen.
+async function click(app, title, page, selector) {
+  const box = await page.evaluate(`(() => {
+    const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return { x: (r.left + r.width / 2) * devicePixelRatio, y: (r.top + r.height / 2) * devicePixelRatio };
+  })()`);
+  const g = app.geometry(title);
+  desktop.x(["xdotool", "mousemove", String(Math.round(g.x + box.x)), String(Math.round(g.y + box.y)), "click", "1"]);
+}
+
+function activeWindow() {
+  const match = /window id # (0x[0-9a-f]+)/i.exec(desktop.x(["xprop", "-root", "_NET_ACTIVE_WINDOW"]));
+  return match ? Number(match[1]) : null;
+}
+
+// What a page's stopwatch section shows: hidden or not, the time in milliseconds (to the
+// centisecond), the lap rows and the page's clock at the moment it was read.
+function panel(page) {
+  return page.evaluate(`(() => {
+    const section = document.querySelector("section.pocket");
+    const text = section.querySelector(".pocket-whole").textContent + section.querySelector(".pocket-cs").textContent;
+    const rows = [...section.querySelectorAll(".pocket-lap-row:not(.pocket-lap-head)")]
+      .map((row) => [...row.children].map((cell) => cell.textContent));
+    return { hidden: section.hidden, text, rows, long: section.querySelector(".pocket-time").classList.contains("long"), now: Date.now() };
+  })()`).then((view) => ({ ...view, ms: displayedMs(view.text) }));
+}
+
+function displayedMs(text) {
+  const match = /^(?:(\d+):)?(\d\d):(\d\d)\.(\d\d)$/.exec(text);
+  assert.ok(match, `a time reading, not "${text}"`);
+  const [, h = "0", m, s, cs] = match;
+  return ((Number(h) * 60 + Number(m)) * 60 + Number(s)) * 1000 + Number(cs) * 10;
+}
+
+function bar(page) {
+  return page.evaluate(`(() => {
+    const bar = document.querySelector(".mod-manager");
+    return { hidden: bar.hidden, text: bar.querySelector("span").textContent, button: bar.querySelector("button").textContent };
+  })()`);
+}
+
+// The time a running display shows lies between the record's elapsed time at the two page
+// instants that bracket the reading, less the centiseconds cut off and one 40 ms frame.
+async function assertShowsRecord(page, record) {
+  const before = await page.evaluate("Date.now()");
+  const view = await panel(page);
+  const lowest = record.base + (before - record.since) - 10 - 40;
+  const highest = record.base + (view.now - record.since);
+  assert.ok(view.ms >= lowest && view.ms <= highest, `shows ${view.text}, expected ${lowest}..${highest} ms`);
+  return view;
+}
+
+// --- tray, copied from the tray tests: the icon in the tray host, its menu, an item by keyboard
+
+function trayIcon(app) {
+  // Embedded in the tray host's panel, the icon does not count as visible to xdotool.
+  const ids = desktop.x(["xdotool", "search", "--all", "--pid", String(app.process.pid), "--name", ""]).split("\n").filter(Boolean);
+  for (const id of ids) {
+    const info = desktop.x(["xwininfo", "-id", id]);
+    if (!/Map State: IsViewable/.test(info)) continue;
+    const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+    if (num("Width") <= 32 && num("Height") <= 32 && num("Absolute upper-left Y") > 1000)
+      return { x: num("Absolute upper-left X") + num("Width") / 2, y: num("Absolute upper-left Y") + num("Height") / 2 };
+  }
+  return null;
+}
+
+function mappedWindows(app) {
+  return desktop.x(["xdotool", "search", "--all", "--onlyvisible", "--pid", String(app.process.pid), "--name", ""]).split("\n").filter(Boolean);
+}
+
+async function pickFromTray(app, n) {
+  const icon = await waitFor("the tray icon", () => trayIcon(app), 10000);
+  const before = mappedWindows(app);
+  desktop.x(["xdotool", "mousemove", String(Math.round(icon.x)), String(Math.round(icon.y)), "click", "1"]);
+  const menu = await waitFor("the menu", () => mappedWindows(app).find((id) => !before.includes(id)), 5000);
+  desktop.x(["xdotool", "key", "--delay", "60", ...Array(n).fill("Down"), "Return"]);
+  await waitFor("the menu to close", () => !mappedWindows(app).includes(menu), 5000);
+}
+
+const ADD_OR_DOCK_STOPWATCH = 4;
+
+// ---------------------------------------------------------------------------------------------
+
+test("the docked panel's buttons add, start and lap; Detach keeps the focus; closing the stopwatch window docks it", async () => {
+  const app = await launch();
+  const widget = await open(app, "index.html");
+  const pocket = await open(app, "pocket.html");
+
+  await waitFor("the mod manager bar", async () => !(await bar(widget)).hidden);
+  assert.deepEqual(await bar(widget), { hidden: false, text: "Stopwatch Mod", button: "Add stopwatch" });
+  await click(app, WIDGET, widget, ".mod-manager button");
+  await waitFor("the docked panel", async () => !(await panel(widget)).hidden, 5000);
+  assert.equal((await bar(widget)).hidden, true);
+  assert.deepEqual([readRecord().enabled, readRecord().running], [true, false]);
+  // The click gave the widget the focus; Detach must leave it there.
+  const widgetId = Number(app.windowId(WIDGET));
+  await waitFor("the widget focused by the click", () => activeWindow() === widgetId, 5000);
+
+  await click(app, WIDGET, widget, ".pocket .pocket-start");
+  await waitFor("a running record", () => readRecord().running, 5000);
+  assert.equal(await widget.evaluate(`document.querySelector(".pocket .pocket-start").title`), "Pause");
+  const first = await assertShowsRecord(widget, readRecord());
+  await waitFor("the time moving on", async () => (await panel(widget)).ms > first.ms, 5000);
+
+  await click(app, WIDGET, widget, ".pocket .pocket-lap");
+  await waitFor("the first lap", () => readRecord().laps.length === 1, 5000);
+  await sleep(150);
+  await click(app, WIDGET, widget, ".pocket .pocket-lap");
+  await waitFor("the second lap", () => readRecord().laps.length === 2, 5000);
+  const { laps } = readRecord();
+  assert.ok(laps[0].total > laps[1].total, JSON.stringify(laps));
+  assert.deepEqual(laps.map((l) => l.split), [laps[0].total - laps[1].total, laps[1].total]);
+  const rows = (await panel(widget)).rows;
+  assert.deepEqual(rows.map((r) => r[0]), ["02", "01"]);
+  assert.deepEqual(rows.map((r) => displayedMs(r[2])), laps.map((l) => Math.floor(l.total / 10) * 10));
+
+  await click(app, WIDGET, widget, ".pocket .pocket-mode");
+  await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 5000);
+  assert.equal(readRecord().mode, "detached");
+  await sleep(300); // a late focus change would show here
+  assert.equal(activeWindow(), widgetId, "the widget keeps the keyboard focus");
+  assert.equal(app.visible(WIDGET), true);
+  assert.equal((await panel(widget)).hidden, true);
+  assert.deepEqual(await bar(widget), { hidden: false, text: "Stopwatch is detached", button: "Dock here" });
+  const inWindow = await assertShowsRecord(pocket, readRecord());
+  assert.deepEqual(inWindow.rows, rows);
+  await waitFor("the stopwatch window counting", async () => (await panel(pocket)).ms > inWindow.ms, 5000);
+
+  // The stopwatch window alone on screen, so that docking it has to bring the widget back.
+  await widget.evaluate(`window.__desk_shell.invoke("hide", {})`);
+  await waitFor("both windows hidden", () => !app.visible(WIDGET) && !app.visible(STOPWATCH), 5000);
+  await pocket.evaluate(`window.__desk_shell.invoke("ready", {})`);
+  await waitFor("the stopwatch window back alone", () => app.visible(STOPWATCH), 5000);
+  assert.equal(app.visible(WIDGET), false);
+
+  desktop.x(["wmctrl", "-c", STOPWATCH]);
+  await waitFor("the stopwatch window hidden", () => !app.visible(STOPWATCH), 5000);
+  await waitFor("the widget shown", () => app.visible(WIDGET), 5000);
+  const docked = readRecord();
+  assert.deepEqual([docked.mode, docked.enabled, docked.running, docked.laps], ["docked", true, true, laps]);
+  await waitFor("the docked panel again", async () => !(await panel(widget)).hidden, 5000);
+  assert.equal((await bar(widget)).hidden, true);
+  assert.ok(app.running());
+  // Hidden, not destroyed: its page is the same one and still follows the record.
+  assert.equal(await pocket.evaluate(`document.querySelector(".pocket-laps").children.length`), 3);
+});
+
+test("while detached the hot key hides and shows both windows, and the tray item docks the stopwatch", async () => {
+  const since = Date.now() - 5000;
+  const saved = { base: 700, since, running: true, enabled: true, mode: "detached", theme: "forest", laps: [{ total: 1500, split: 1500 }] };
+  writeRecord(saved);
+  const app = await launch();
+  await waitFor("the detached stopwatch shown at start-up", () => app.visible(STOPWATCH), 7500);
+  const widgetId = Number(app.windowId(WIDGET));
+  const pocket = await open(app, "pocket.html");
+  await assertShowsRecord(pocket, saved);
+
+  const hotKey = () => desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
+  hotKey();
+  await waitFor("both hidden by the hot key", () => !app.visible(WIDGET) && !app.visible(STOPWATCH), 5000);
+  hotKey();
+  await waitFor("both shown by the hot key", () => app.visible(WIDGET) && app.visible(STOPWATCH), 5000);
+  await waitFor("the widget focused", () => activeWindow() === widgetId, 5000);
+  // Hiding and showing windows is not a stopwatch action.
+  assert.deepEqual(readRecord(), saved);
+
+  await pickFromTray(app, ADD_OR_DOCK_STOPWATCH);
+  await waitFor("the stopwatch window hidden", () => !app.visible(STOPWATCH), 5000);
+  assert.equal(app.visible(WIDGET), true);
+  await waitFor("the widget focused", () => activeWindow() === widgetId, 5000);
+  assert.deepEqual(readRecord(), { ...saved, mode: "docked" });
+  const widget = await open(app, "index.html");
+  await waitFor("the docked panel", async () => !(await panel(widget)).hidden, 5000);
+  await assertShowsRecord(widget, saved);
+
+  // Docked, the stopwatch stays in the widget when the hot key brings it back.
+  hotKey();
+  await waitFor("the widget hidden", () => !app.visible(WIDGET), 5000);
+  hotKey();
+  await waitFor("the widget shown", () => app.visible(WIDGET), 5000);
+  await sleep(500);
+  assert.equal(app.visible(STOPWATCH), false);
+});
+
+test("a running stopwatch counts on while the program is closed", async () => {
+  let app = await launch();
+  let widget = await open(app, "index.html");
+  await invoke(widget, "add");
+  await invoke(widget, "toggle");
+  await sleep(300);
+  await invoke(widget, "lap");
+  const before = await panel(widget);
+  await app.stop();
+  const saved = readRecord();
+  assert.equal(saved.running, true);
+  await sleep(2000);
+
+  app = await launch();
+  widget = await open(app, "index.html");
+  await waitFor("the docked panel", async () => !(await panel(widget)).hidden, 5000);
+  const after = await assertShowsRecord(widget, saved);
+  assert.ok(after.ms - before.ms >= after.now - before.now - 50, `${before.text} then ${after.text}`);
+  assert.equal(after.rows.length, 1);
+  // Loading never rewrites the record.
+  assert.deepEqual(readRecord(), saved);
+  await app.stop();
+
+  // Saved an hour and a bit ago.
+  const hourAgo = { base: 0, since: Date.now() - 3600000 - 1234, running: true, enabled: true, mode: "docked", theme: "forest", laps: [] };
+  writeRecord(hourAgo);
+  const bytes = fs.readFileSync(recordPath(), "utf8");
+  app = await launch();
+  widget = await open(app, "index.html");
+  await waitFor("the docked panel", async () => !(await panel(widget)).hidden, 5000);
+  const hour = await assertShowsRecord(widget, hourAgo);
+  assert.match(hour.text, /^01:00:\d\d\.\d\d$/);
+  assert.equal(hour.long, true);
+  assert.equal(fs.readFileSync(recordPath(), "utf8"), bytes);
+});
+
+// The engine's helper processes of one user's runs, by their HOME.
+function helperProcesses() {
+  const pids = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (!fs.readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${user.home}`)) continue;
+      if (/QtWebEngineProcess/.test(fs.readlinkSync(`/proc/${entry}/exe`))) pids.push(Number(entry));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return pids;
+}
+
+test("kill -9 while actions are being written never leaves a record that loads as the default", async (t) => {
+  const KILLS = 200;
+  const BUDGET_MS = 140000;
+  const started = Date.now();
+  let app = await launch();
+  let widget = await open(app, "index.html");
+  await invoke(widget, "add");
+  await invoke(widget, "toggle");
+  let known = readRecord();
+  let kills = 0;
+  let midRun = 0;
+
+  while (kills < KILLS && Date.now() - started < BUDGET_MS) {
+    // Laps grow the record towards its 500-lap cap; "mode" keeps it being rewritten after that. `__acked` is the lap count of the last action the shell has answered.
+    await widget.evaluate(`(() => {
+      window.__acked = -1;
+      (async () => {
+        for (let n = 0; ; n++) {
+          const action = n % 2 ? { action: "mode", value: "docked" } : { action: "lap", value: null };
+          try {
+            const record = await window.__desk_shell.invoke("pocket_action", action);
+            window.__acked = (typeof record === "string" ? JSON.parse(record) : record).laps.length;
+          } catch (e) {
+            // the 501st lap
+          }
+        }
+      })();
+      return true;
+    })()`);
+    await sleep(Math.floor(Math.random() * 120));
+    const acked = await widget.evaluate("window.__acked");
+    app.process.kill("SIGKILL");
+    await app.exited;
+    await widget.close().catch(() => {});
+    kills++;
+    if (acked >= 0) midRun++;
+
+    const text = fs.readFileSync(recordPath(), "utf8");
+    let record;
+    assert.doesNotThrow(() => (record = JSON.parse(text)), `kill ${kills}: ${text.slice(0, 200)}`);
+    assert.deepEqual(Object.keys(record), ["base", "since", "running", "enabled", "mode", "theme", "laps"], `kill ${kills}`);
+    assert.deepEqual([record.enabled, record.running, record.since], [true, true, known.since], `kill ${kills}`);
+    assert.ok(record.laps.length >= known.laps.length, `kill ${kills}: ${record.laps.length} laps after ${known.laps.length}`);
+    assert.ok(record.laps.length >= acked, `kill ${kills}: ${record.laps.length} laps, ${acked} answered`);
+    known = record;
+
+    apps = apps.filter((a) => a !== app);
+    pages = [];
+    // The page is all the loop needs; the window can come up while it runs.
+    app = await launch({ waitForWidget: false });
+    widget = await open(app, "index.html");
+    await waitFor("the page's bridge", () => widget.evaluate(`typeof window.__desk_shell === "object"`), 10000, 20);
+    // The program itself takes the file as it is, not as the default record.
+    const loaded = await invoke(widget, "get");
+    assert.deepEqual(typeof loaded === "string" ? JSON.parse(loaded) : loaded, known, `start after kill ${kills}`);
+  }
+  t.diagnostic(`${kills} kills, ${midRun} while actions were being answered, ${known.laps.length} laps at the end`);
+  assert.ok(midRun >= 20, `${midRun} kills landed while actions ran`);
+  const leftovers = fs.readdirSync(user.dataFolder).filter((name) => name.startsWith("stopwatch.json."));
+  t.diagnostic(`${leftovers.length} unfinished temporary files in the data folder`);
+  await app.stop("SIGKILL");
+  await waitFor("the killed copies' helpers gone", () => helperProcesses().length === 0, 10000);
+});
