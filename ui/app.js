@@ -1083,6 +1083,24 @@ function onKey(e) {
   }
 }
 
+/* ---- The "Live" dot's pulse ---- */
+
+// Stepped from a timer, not a CSS animation: a running CSS animation makes the web view
+// redraw every frame, which costs about half a core in the software-drawn window, while
+// these one-pixel steps look the same and redraw a few times per cycle.
+const PULSE_STEPS = 8; // one 2.4 s cycle
+const PULSE_STEP_MS = 300;
+
+function startPulse(dot) {
+  const reduced = window.matchMedia("(prefers-reduced-motion: reduce)");
+  let step = 0;
+  setInterval(() => {
+    step = (step + 1) % PULSE_STEPS;
+    if (reduced.matches || document.hidden) delete dot.dataset.ring;
+    else dot.dataset.ring = String(step);
+  }, PULSE_STEP_MS);
+}
+
 function boot() {
   const card = $("card");
   const list = $("list");
@@ -1113,6 +1131,7 @@ function boot() {
   });
   wireReorder(list);
   wireCardMove(card);
+  startPulse($("today-state"));
 
   const q = $("q");
   q.addEventListener("input", () => {

@@ -179,4 +179,26 @@ describe("page and motion", () => {
     assert.equal(await still.style("#toast", "opacity"), "1");
     await still.close();
   });
+
+  test("the Live dot's ring grows a pixel a step and fades, and stays still with reduced motion", async () => {
+    const ring = (w) => w.page.$eval("#today-state", (e) => [e.dataset.ring || "", getComputedStyle(e, "::before").boxShadow]);
+    const w = await widget({ storage: { [KEY]: board() } });
+    const seen = [];
+    for (let i = 0; i < 8; i++) {
+      await w.page.clock.runFor(300);
+      seen.push(await ring(w));
+    }
+    // A full cycle: steps 1..7 then 0; growing rings on 1..5, none on 6, 7 and 0.
+    const steps = seen.map(([step]) => step);
+    const first = Number(steps[0]);
+    assert.deepEqual(steps, Array.from({ length: 8 }, (_, i) => String((first + i) % 8)));
+    const spread = Object.fromEntries(seen.map(([step, shadow]) => [step, (/ (\d+)px$/.exec(shadow) || [])[1] || "none"]));
+    assert.deepEqual(spread, { 0: "none", 1: "1", 2: "2", 3: "3", 4: "4", 5: "5", 6: "none", 7: "none" });
+    await w.close();
+
+    const still = await widget({ storage: { [KEY]: board() }, reducedMotion: "reduce" });
+    await still.page.clock.runFor(1200);
+    assert.deepEqual(await ring(still), ["", "none"]);
+    await still.close();
+  });
 });
