@@ -182,6 +182,8 @@ class App {
     const id = this.windowId(title);
     if (!id) return null;
     const info = this.desktop.x(["xwininfo", "-id", id]);
+    // The window may go away between the search and this query.
+    if (!/Map State:/.test(info)) return null;
     const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
     return {
       id,
