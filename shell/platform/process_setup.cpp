@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 void configureProcess()
 {
@@ -18,7 +20,9 @@ void configureProcess()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 "--process-per-site --disable-gpu --disable-background-networking --disable-component-update "
                 "--disable-sync --no-first-run");
+#ifdef Q_OS_UNIX
     // Chromium refuses to run as root with its sandbox; only then is it switched off.
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
 }
