@@ -9,13 +9,10 @@ namespace paths {
 
 std::optional<QString> dataFolder()
 {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base)) {
-        const QString home = QDir::homePath();
-        if (home.isEmpty() || home == QDir::rootPath())
-            return std::nullopt;
-        base = home + QStringLiteral("/.local/share");
-    }
+    // $XDG_DATA_HOME or ~/.local/share on Linux, ~/Library/Application Support on macOS.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return std::nullopt;
     return QDir(base).filePath(QString::fromUtf8(app::kBundleId.data(), app::kBundleId.size()));
 }
 

@@ -6,8 +6,8 @@
 // Per-user folders the shell keeps its files in.
 namespace paths {
 
-// $XDG_DATA_HOME (else ~/.local/share) joined with the bundle identifier; nothing when the
-// home folder cannot be determined.
+// The system's per-user data folder joined with the bundle identifier; nothing when it
+// cannot be determined.
 std::optional<QString> dataFolder();
 
 // Where the single-instance lock and socket live: $XDG_RUNTIME_DIR, else the temporary folder.

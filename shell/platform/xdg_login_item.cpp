@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 XdgLoginItem::XdgLoginItem(QString entryPath, QString executable)
     : entryPath_(std::move(entryPath))
@@ -14,9 +15,8 @@ XdgLoginItem::XdgLoginItem(QString entryPath, QString executable)
 
 QString XdgLoginItem::defaultEntryPath()
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || QDir::isRelativePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
+    // $XDG_CONFIG_HOME, else ~/.config.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return QDir(config).filePath(QStringLiteral("autostart/") + QString::fromUtf8(app::kBundleId.data()) +
                                  QStringLiteral(".desktop"));
 }
