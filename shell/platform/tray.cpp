@@ -1,6 +1,7 @@
 #include "platform/tray.h"
 
 #include "core/app_identity.h"
+#include "core/atomic_file.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -45,6 +46,8 @@ Tray::Tray(TrayActions& actions)
         connect(action, &QAction::triggered, this, [this, id = entry.id] { runTrayItem(id, actions_); });
     }
 
+    writeMenuForTests();
+
     glyph_ = trayGlyph(kGlyphResource, QApplication::palette().color(QPalette::WindowText));
     if (glyph_.isNull())
         throw std::runtime_error("the tray icon cannot be decoded");
@@ -52,6 +55,19 @@ Tray::Tray(TrayActions& actions)
     retry_.setInterval(kRetryIntervalMs);
     connect(&retry_, &QTimer::timeout, this, &Tray::tryAttach);
     tryAttach();
+}
+
+void Tray::writeMenuForTests() const
+{
+    // Tests read the menu the running program built, one entry a line ("-" for a separator),
+    // since a popup's text cannot be read back from the X server.
+    const QString path = qEnvironmentVariable("WC_TEST_MENU_DUMP");
+    if (path.isEmpty())
+        return;
+    QString text;
+    for (const QAction* action : menu_.actions())
+        text += (action->isSeparator() ? QStringLiteral("-") : action->objectName() + '\t' + action->text()) + '\n';
+    replaceFileAtomically(path, text.toStdString());
 }
 
 void Tray::tryAttach()

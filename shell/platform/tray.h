@@ -24,6 +24,7 @@ public:
 
 private:
     void tryAttach();
+    void writeMenuForTests() const;
 
     TrayActions& actions_;
     QMenu menu_;

@@ -82,7 +82,19 @@ function browserStandIn(home) {
 
 test("the tray icon docks, and its menu toggles, opens the site and quits, by either button", async () => {
   const browser = browserStandIn(user.home);
-  const app = await startAndShow(desktop, { env: browser.env });
+  const dump = path.join(user.home, "menu.txt");
+  const app = await startAndShow(desktop, { env: { ...browser.env, WC_TEST_MENU_DUMP: dump } });
+  assert.deepEqual(fs.readFileSync(dump, "utf8").trim().split("\n"), [
+    "toggle\tShow / hide widget",
+    "add\tAdd a city\u2026",
+    "settings\tSettings\u2026",
+    "stopwatch\tAdd / dock stopwatch",
+    "-",
+    "reset\tReset position",
+    "-",
+    "site\tFree meeting planner \u2014 harvella.com",
+    "quit\tQuit Harvella World Clock",
+  ]);
 
   await pickFromTray(desktop, app, 1); // Show / hide widget
   await waitFor("the widget to hide", () => !app.visible(WIDGET), 5000);
@@ -113,6 +125,20 @@ test("Add a city… and Settings… bring the widget up with that panel open, an
     }
   } finally {
     await page.close();
+  }
+});
+
+test("Show / hide widget hides a widget that other windows cover", async () => {
+  const app = await startAndShow();
+  const g = app.geometry(WIDGET);
+  // Another program's window on top of the whole card.
+  const cover = desktop.spawnChild("xmessage", ["-geometry", `${g.width + 40}x${g.height + 40}+${g.x - 20}+${g.y + 10}`, "covering"]);
+  try {
+    await waitFor("the covering window", () => desktop.x(["xdotool", "search", "--onlyvisible", "--name", "^xmessage$"]).trim(), 5000);
+    await pickFromTray(desktop, app, 1);
+    await waitFor("the covered widget hidden", () => !app.visible(WIDGET), 5000);
+  } finally {
+    cover.kill("SIGKILL");
   }
 });
 
@@ -164,8 +190,8 @@ test("the hot key follows the key's position, not the letter the layout prints o
   }
 });
 
-test("--toggle from a second launch toggles the running widget", async () => {
-  const app = await startAndShow();
+test("--toggle starts the program when none runs, then toggles the running widget", async () => {
+  const app = await startAndShow(desktop, { args: ["--toggle"] });
   assert.deepEqual(await app.launchAgain(["--toggle"]), { code: 0, signal: null });
   await waitFor("hidden by --toggle", () => !app.visible(WIDGET), 5000);
   assert.deepEqual(await app.launchAgain(["--toggle"]), { code: 0, signal: null });
