@@ -1,0 +1,67 @@
+// Screenshots of the widget for review by eye: both themes × three sizes × two densities in
+// Chromium at a fixed instant, and both themes in the real program under Xvfb with a
+// compositor. Writes PNGs to build/review/; compares nothing.
+// Usage: node tools/review_looks.js
+"use strict";
+const fs = require("node:fs");
+const path = require("node:path");
+const { startServer, launchBrowser, openPage, ROOT } = require("../tests/ui/browser/harness");
+const { Desktop, User, App, waitFor, sleep } = require("../tests/e2e/harness");
+const { CATALOG } = require("../ui/cities.js");
+
+const OUT = path.join(ROOT, "build", "review");
+const NOW = Date.UTC(2026, 2, 11, 14, 5, 0);
+const CITIES = ["Berlin", "New York", "Tokyo", "Sydney"].map((name) => CATALOG.find((c) => c.name === name));
+
+const board = (look) => JSON.stringify({ version: 1, cities: CITIES, homeId: CITIES[0].id, hour12: true,
+  workStart: 9, workEnd: 18, ...look });
+
+async function inChromium() {
+  const server = await startServer();
+  const browser = await launchBrowser();
+  try {
+    for (const theme of ["forest", "paper"])
+      for (const size of ["s", "m", "l"])
+        for (const density of ["scenic", "compact"]) {
+          const w = await openPage(browser, server, "index.html", {
+            now: NOW, storage: { "hv-world-clock": board({ theme, size, density }) } });
+          await w.page.waitForSelector(".row");
+          await w.page.clock.runFor(1500);
+          const file = path.join(OUT, `chromium-${theme}-${size}-${density}.png`);
+          await (await w.page.$("#card")).screenshot({ path: file });
+          await w.close();
+        }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+async function inProgram() {
+  const desktop = await new Desktop().start();
+  try {
+    for (const theme of ["forest", "paper"]) {
+      const user = new User();
+      const app = await new App(desktop, user, { devtools: true }).start();
+      await waitFor("the widget", () => app.visible("Harvella World Clock"));
+      const page = await app.page("index.html");
+      await page.evaluate(`localStorage.setItem("hv-world-clock", ${JSON.stringify(board({ theme, size: "m", density: "scenic" }))}); location.reload(); true`);
+      await page.close();
+      await sleep(2500);
+      const g = app.geometry("Harvella World Clock");
+      desktop.x(["import", "-window", "root", "-crop", `${g.width}x${g.height}+${Math.max(0, g.x)}+${Math.max(0, g.y)}`,
+                 path.join(OUT, `program-${theme}.png`)]);
+      await app.stop();
+      user.remove();
+    }
+  } finally {
+    await desktop.stop();
+  }
+}
+
+(async () => {
+  fs.mkdirSync(OUT, { recursive: true });
+  await inChromium();
+  await inProgram();
+  console.log(`screenshots in ${OUT}`);
+})();
