@@ -1,0 +1,139 @@
+// The board's per-tick and per-keystroke paths in the program's own web engine (over DevTools)
+// and in Debian's Chromium: a full update() of four rows (pictures cached, and all redrawn as
+// after a theme change), and one keystroke in the add panel's search field, timed as the page
+// runs it (the input event: search over the catalog and the zone list, then the result markup)
+// and as search() alone. Layout and paint come after the handler and are not in the figures.
+// Both engines get the same offset table, read from the program's shell. Prints medians;
+// asserts nothing.
+// Usage: node bench/board_paths.js [rounds]
+"use strict";
+const { Desktop, User, App, waitFor } = require("../tests/e2e/harness");
+const { startServer, launchBrowser, openPage } = require("../tests/ui/browser/harness");
+const { CATALOG } = require("../ui/cities.js");
+
+const ROUNDS = Number(process.argv[2] || 25);
+const KEY = "hv-world-clock";
+const CITIES = ["New York", "London", "Kolkata", "Tokyo"].map((name) => ({ ...CATALOG.find((c) => c.name === name) }));
+const BOARD = JSON.stringify({ version: 1, cities: CITIES, homeId: CITIES[0].id, theme: "forest", hour12: true,
+  size: "m", density: "scenic", workStart: 9, workEnd: 18 });
+// What each query makes the search do.
+const QUERIES = [
+  ["lo", "a two-letter prefix: many results to mark up"],
+  ["paris", "one catalog hit, then the whole zone list"],
+  ["argentina", "a country, then zone names"],
+  ["qzx", "no match: the whole catalog and the whole zone list"],
+];
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+// Runs in the page with its four rows built. Answers per-call times of each round in µs.
+function boardPaths(rounds, queries) {
+  const out = { update: [], redraw: [], keystroke: {}, search: {}, found: {} };
+  const time = (list, calls, fn) => {
+    const t0 = performance.now();
+    for (let i = 0; i < calls; i++) fn(i);
+    list.push(((performance.now() - t0) * 1000) / calls);
+  };
+  update(); // warm: formatters and pictures
+  for (let r = 0; r < rounds; r++) {
+    time(out.update, 200, () => update());
+    time(out.redraw, 20, () => {
+      sceneCache.clear();
+      update();
+    });
+  }
+  // With four clocks the panel shows a notice instead of results, so one is set aside meanwhile.
+  const saved = S.cities;
+  S.cities = saved.slice(0, 3);
+  openPanel("add");
+  const q = document.getElementById("q");
+  for (const [query] of queries) {
+    out.keystroke[query] = [];
+    out.search[query] = [];
+    out.found[query] = search(query).length;
+    for (let r = 0; r < rounds; r++) {
+      // The same path as typing: the value changes, then the input event runs its handler.
+      time(out.keystroke[query], 20, () => {
+        q.value = query;
+        q.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+      time(out.search[query], 20, () => search(query));
+    }
+  }
+  openPanel("add"); // closes it
+  S.cities = saved;
+  update();
+  return out;
+}
+
+const ready = `typeof S !== 'undefined' && S !== null && typeof booted !== 'undefined' && booted
+  && !offsetTableStale(Date.now()) && document.querySelectorAll('#list .row').length === ${CITIES.length}`;
+
+async function inProgram() {
+  const desktop = await new Desktop({ tray: false }).start();
+  const user = new User();
+  const app = await new App(desktop, user, { devtools: true }).start();
+  try {
+    const page = await app.page("index.html");
+    await waitFor("the page", () => page.evaluate("typeof S !== 'undefined' && S !== null").catch(() => false), 30000);
+    await page.evaluate(`localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(BOARD)}); setTimeout(() => location.reload(), 0); true`);
+    await waitFor("the board", () => page.evaluate(ready).catch(() => false), 30000);
+    const engine = await page.evaluate("navigator.userAgent.match(/Chrome\\/[\\d.]+/)[0]");
+    const table = await page.evaluate(`(async () => {
+      const t = Math.floor(Date.now());
+      return desk.zoneOffsets([...new Set(CATALOG.map((c) => c.tz))], t - 86400000, t + 30 * 86400000);
+    })()`);
+    const result = await page.evaluate(`(${boardPaths})(${ROUNDS}, ${JSON.stringify(QUERIES)})`);
+    await page.close();
+    return { engine, table, result };
+  } finally {
+    await app.stop("SIGKILL");
+    user.remove();
+    await desktop.stop();
+  }
+}
+
+async function inChromium(table) {
+  const server = await startServer();
+  const browser = await launchBrowser();
+  try {
+    const w = await openPage(browser, server, "index.html", {
+      storage: { [KEY]: BOARD },
+      responses: { zone_offsets: table },
+    });
+    await w.page.waitForFunction(ready);
+    const engine = await w.page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)[0]);
+    const result = await w.page.evaluate(`(${boardPaths})(${ROUNDS}, ${JSON.stringify(QUERIES)})`);
+    await w.close();
+    return { engine, result };
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
+
+function report(name, { engine, result }) {
+  const us = (list) => median(list).toFixed(1).padStart(9) + " µs";
+  console.log(`${name} (${engine})`);
+  console.log(`  update(), 4 rows, pictures cached   ${us(result.update)}`);
+  console.log(`  update(), 4 rows, pictures redrawn  ${us(result.redraw)}`);
+  for (const [query, what] of QUERIES) {
+    const head = `keystroke "${query}", ${result.found[query]} results`.padEnd(36);
+    console.log(`  ${head}${us(result.keystroke[query])}   search() alone ${us(result.search[query])}   (${what})`);
+  }
+}
+
+(async () => {
+  console.log(`Medians over ${ROUNDS} rounds; per call; timer resolution is the engine's.`);
+  const program = await inProgram();
+  report("Program's web engine", program);
+  const chromium = await inChromium(program.table);
+  report("Debian's Chromium", chromium);
+})().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
