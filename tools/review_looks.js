@@ -1,7 +1,8 @@
 // Screenshots of the widget for review by eye: both themes × three sizes × two densities in
 // Chromium at a fixed instant, and both themes in the real program under Xvfb with a
 // compositor. Writes PNGs to build/review/; compares nothing.
-// Usage: node tools/review_looks.js
+// Usage: node tools/review_looks.js (the program part needs ImageMagick's `import`:
+// apt-get install imagemagick)
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
