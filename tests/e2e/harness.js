@@ -1,6 +1,7 @@
 // Runs the real program under a private X server with a window manager, a compositor and a
 // tray host, each test with its own HOME and XDG folders.
 "use strict";
+const { before, after, beforeEach, afterEach } = require("node:test");
 const { spawn, spawnSync, execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
@@ -247,4 +248,30 @@ function programProcesses(user) {
   return pids;
 }
 
-module.exports = { Desktop, User, App, waitFor, sleep, programProcesses, BINARY, ROOT, BUNDLE_ID, execFileSync };
+// A desktop for a whole test file and a fresh user for each test. Programs started through
+// `session.launch` are killed after each test, before the user's folders go.
+function useSession(desktopOptions = {}) {
+  const session = { apps: [] };
+  before(async () => {
+    session.desktop = await new Desktop(desktopOptions).start();
+  });
+  after(async () => {
+    await session.desktop.stop();
+  });
+  beforeEach(() => {
+    session.user = new User();
+  });
+  afterEach(async () => {
+    for (const app of session.apps.splice(0)) await app.stop("SIGKILL");
+    session.user.remove();
+  });
+  // Starts the program for this test's user, on this file's desktop unless told otherwise.
+  session.launch = async (options = {}, { desktop = session.desktop, user = session.user } = {}) => {
+    const app = await new App(desktop, user, options).start();
+    session.apps.push(app);
+    return app;
+  };
+  return session;
+}
+
+module.exports = { Desktop, User, App, useSession, waitFor, sleep, programProcesses, BINARY, ROOT, BUNDLE_ID, execFileSync };

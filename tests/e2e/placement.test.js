@@ -1,38 +1,22 @@
 // Where the windows appear, how they remember their place, and the commands that reach the
 // desktop: always on top, the browser and the login item.
 "use strict";
-const { test, before, after, beforeEach, afterEach } = require("node:test");
+const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
-const { Desktop, User, App, waitFor, sleep, BUNDLE_ID } = require("./harness");
+const { Desktop, useSession, waitFor, sleep, BUNDLE_ID } = require("./harness");
 
 const WIDGET = "Harvella World Clock";
 
-let desktop;
-let user;
+const session = useSession();
 let app;
 
-before(async () => {
-  desktop = await new Desktop().start();
-});
-after(async () => {
-  await desktop.stop();
-});
-beforeEach(() => {
-  user = new User();
-});
-afterEach(async () => {
-  if (app) await app.stop("SIGKILL");
-  app = null;
-  user.remove();
-});
-
-const windowJson = () => path.join(user.dataFolder, "window.json");
+const windowJson = () => path.join(session.user.dataFolder, "window.json");
 
 async function startAndShow(options) {
-  app = await new App(desktop, user, options).start();
+  app = await session.launch(options);
   await waitFor("the widget window", () => app.visible(WIDGET));
   return app;
 }
@@ -46,7 +30,7 @@ test("first start puts the widget in the top-right corner of the work area", asy
 });
 
 test("a saved place is restored, one off every screen falls back to the default place", async () => {
-  fs.mkdirSync(user.dataFolder, { recursive: true });
+  fs.mkdirSync(session.user.dataFolder, { recursive: true });
   const cases = [
     [{ px: 200, py: 300 }, [200, 300]],
     [{ px: 5000, py: 300 }, [1550, -14]],
@@ -64,7 +48,7 @@ test("a saved place is restored, one off every screen falls back to the default 
 });
 
 test("a malformed window.json starts with defaults and is replaced whole at the next save", async () => {
-  fs.mkdirSync(user.dataFolder, { recursive: true });
+  fs.mkdirSync(session.user.dataFolder, { recursive: true });
   const garbage = Buffer.concat([Buffer.from('{"px": 10, "px": 20, "always_on_top": true}'), Buffer.from([0xff, 0xfe])]);
   fs.writeFileSync(windowJson(), garbage);
   app = await startAndShow({ devtools: true });
@@ -88,15 +72,15 @@ test("a real drag that releases the card 10 pixels below the top snaps it to 8 a
   const grab = { x: Math.round(start.x + title.x), y: Math.round(start.y + title.y) };
   // The window's corner should end at (600, -12): card top 10 below the work area's top.
   const target = { x: grab.x + (600 - start.x), y: grab.y + (-12 - start.y) };
-  desktop.x(["xdotool", "mousemove", String(grab.x), String(grab.y), "mousedown", "1"]);
+  session.desktop.x(["xdotool", "mousemove", String(grab.x), String(grab.y), "mousedown", "1"]);
   await sleep(300);
   for (let step = 1; step <= 10; step++) {
     const x = Math.round(grab.x + ((target.x - grab.x) * step) / 10);
     const y = Math.round(grab.y + ((target.y - grab.y) * step) / 10);
-    desktop.x(["xdotool", "mousemove", String(x), String(y)]);
+    session.desktop.x(["xdotool", "mousemove", String(x), String(y)]);
     await sleep(30);
   }
-  desktop.x(["xdotool", "mouseup", "1"]);
+  session.desktop.x(["xdotool", "mouseup", "1"]);
 
   await waitFor("the snap to 8 pixels", () => {
     const g = app.geometry(WIDGET);
@@ -106,7 +90,7 @@ test("a real drag that releases the card 10 pixels below the top snaps it to 8 a
     const saved = JSON.parse(fs.readFileSync(windowJson(), "utf8"));
     return saved.px === 600 && saved.py === -14;
   }, 5000);
-  const log = fs.readFileSync(path.join(user.tmp, "world-clock-debug.log"), "utf8");
+  const log = fs.readFileSync(path.join(session.user.tmp, "world-clock-debug.log"), "utf8");
   assert.match(log, /^snap 600,-12 -> 600,-14 \(work 0,0 1920x\d+\)$/m);
   await app.stop();
 
@@ -117,7 +101,7 @@ test("a real drag that releases the card 10 pixels below the top snaps it to 8 a
 
 test("always on top survives a restart and shows in the window's state", async () => {
   await startAndShow({ devtools: true });
-  const onTop = () => desktop.x(["xprop", "-id", app.windowId(WIDGET), "_NET_WM_STATE"]).includes("_NET_WM_STATE_ABOVE");
+  const onTop = () => session.desktop.x(["xprop", "-id", app.windowId(WIDGET), "_NET_WM_STATE"]).includes("_NET_WM_STATE_ABOVE");
   assert.equal(onTop(), false);
   const page = await app.page("index.html");
   assert.equal(await page.evaluate(`window.__desk_shell.invoke("set_os", { alwaysOnTop: true })`), null);
@@ -137,8 +121,8 @@ test("always on top survives a restart and shows in the window's state", async (
 
 test("open_site hands the browser the site origin and the path, or the home page for a bad path", async () => {
   // A browser stand-in that records what it is asked to open.
-  const bin = path.join(user.home, "bin");
-  const record = path.join(user.home, "opened.txt");
+  const bin = path.join(session.user.home, "bin");
+  const record = path.join(session.user.home, "opened.txt");
   fs.mkdirSync(bin);
   for (const name of ["xdg-open", "x-www-browser", "browser"]) {
     fs.writeFileSync(path.join(bin, name), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`, { mode: 0o755 });
@@ -159,7 +143,7 @@ test("open_site hands the browser the site origin and the path, or the home page
 });
 
 test("the login item appears and disappears with set_os, as a valid autostart entry", async () => {
-  const entry = path.join(user.home, ".config", "autostart", `${BUNDLE_ID}.desktop`);
+  const entry = path.join(session.user.home, ".config", "autostart", `${BUNDLE_ID}.desktop`);
   await startAndShow({ devtools: true });
   const page = await app.page("index.html");
   const os = () => page.evaluate(`window.__desk_shell.invoke("get_os", {})`);
@@ -191,11 +175,11 @@ test("the login item appears and disappears with set_os, as a valid autostart en
 test("at scale factor 2 positions are physical pixels", async () => {
   const hidpi = await new Desktop({ dpi: 192 }).start();
   try {
-    app = await new App(hidpi, user, { env: { WC_DEBUG: "" } }).start();
+    app = await session.launch({ env: { WC_DEBUG: "" } }, { desktop: hidpi });
     await waitFor("the widget window", () => app.visible(WIDGET));
     const g = app.geometry(WIDGET);
     assert.deepEqual([g.x, g.y], [1920 - 740, -28]);
-    const log = fs.readFileSync(path.join(user.tmp, "world-clock-debug.log"), "utf8");
+    const log = fs.readFileSync(path.join(session.user.tmp, "world-clock-debug.log"), "utf8");
     assert.match(log, /^monitor \S+ sf=2 pos=0,0 size=1920x1080 /m);
     assert.match(log, /^default place 1180,-28$/m);
     await app.stop();

@@ -1,61 +1,44 @@
 // Start-up, single instance, window hosting, quitting and the page sandbox of the real program.
 "use strict";
-const { test, before, after, beforeEach, afterEach } = require("node:test");
+const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { Desktop, User, App, waitFor, sleep, programProcesses } = require("./harness");
+const { useSession, waitFor, sleep, programProcesses } = require("./harness");
 
 const WIDGET = "Harvella World Clock";
 const STOPWATCH = "Harvella Stopwatch";
 
-let desktop;
-let user;
+const session = useSession();
 let app;
 
-before(async () => {
-  desktop = await new Desktop().start();
-});
-after(async () => {
-  await desktop.stop();
-});
-beforeEach(() => {
-  user = new User();
-});
-afterEach(async () => {
-  if (app) await app.stop("SIGKILL");
-  app = null;
-  user.remove();
-});
-
 test("first start shows the widget and keeps the stopwatch window hidden", async () => {
-  app = await new App(desktop, user).start();
+  app = await session.launch();
   await waitFor("the widget window", () => app.visible(WIDGET), 2500 + 5000);
   assert.equal(app.visible(STOPWATCH), false);
   // Off the task bar and the pager, and frameless (no title bar from the window manager).
   const id = app.windowId(WIDGET);
-  const state = desktop.x(["xprop", "-id", id, "_NET_WM_STATE"]);
+  const state = session.desktop.x(["xprop", "-id", id, "_NET_WM_STATE"]);
   assert.match(state, /_NET_WM_STATE_SKIP_TASKBAR/);
   assert.match(state, /_NET_WM_STATE_SKIP_PAGER/);
-  const extents = desktop.x(["xprop", "-id", id, "_NET_FRAME_EXTENTS"]);
+  const extents = session.desktop.x(["xprop", "-id", id, "_NET_FRAME_EXTENTS"]);
   assert.match(extents, /= 0, 0, 0, 0/);
 });
 
 test("a second launch hands over to the running copy and exits 0", async () => {
-  app = await new App(desktop, user).start();
+  app = await session.launch();
   await waitFor("the widget window", () => app.visible(WIDGET));
-  desktop.x(["wmctrl", "-c", WIDGET]);
+  session.desktop.x(["wmctrl", "-c", WIDGET]);
   await waitFor("the widget to hide", () => !app.visible(WIDGET));
 
   const second = await app.launchAgain(["--from-test"]);
   assert.deepEqual(second, { code: 0, signal: null });
   await waitFor("the widget to come back", () => app.visible(WIDGET), 5000);
-  assert.deepEqual(programProcesses(user), [app.process.pid]);
+  assert.deepEqual(programProcesses(session.user), [app.process.pid]);
 });
 
 test("ten launches at once leave exactly one copy", async () => {
-  const launches = Array.from({ length: 10 }, () => new App(desktop, user));
-  await Promise.all(launches.map((launch) => launch.start()));
+  const launches = await Promise.all(Array.from({ length: 10 }, () => session.launch()));
   const results = await Promise.all(
     launches.map((launch) => Promise.race([launch.exited, sleep(20000).then(() => "running")])),
   );
@@ -63,23 +46,23 @@ test("ten launches at once leave exactly one copy", async () => {
   assert.equal(survivors.length, 1, `exits: ${JSON.stringify(results)}`);
   for (const result of results.filter((r) => r !== "running")) assert.deepEqual(result, { code: 0, signal: null });
   app = survivors[0];
-  assert.deepEqual(programProcesses(user), [app.process.pid]);
+  assert.deepEqual(programProcesses(session.user), [app.process.pid]);
   await waitFor("the widget window", () => app.visible(WIDGET));
 });
 
 test("a stale lock left by a crashed copy does not block the next start", async () => {
-  app = await new App(desktop, user).start();
+  app = await session.launch();
   await waitFor("the widget window", () => app.visible(WIDGET));
   await app.stop("SIGKILL");
-  app = await new App(desktop, user).start();
+  app = await session.launch();
   await waitFor("the widget window after a crash", () => app.visible(WIDGET));
   assert.ok(app.running());
 });
 
 test("a close request hides both windows and the program keeps running", async () => {
-  app = await new App(desktop, user).start();
+  app = await session.launch();
   await waitFor("the widget window", () => app.visible(WIDGET));
-  desktop.x(["wmctrl", "-c", WIDGET]);
+  session.desktop.x(["wmctrl", "-c", WIDGET]);
   await waitFor("the widget to hide", () => !app.visible(WIDGET));
   await sleep(500);
   assert.ok(app.running());
@@ -88,7 +71,7 @@ test("a close request hides both windows and the program keeps running", async (
 
 test("SIGTERM and SIGINT end the program with status 0", async () => {
   for (const signal of ["SIGTERM", "SIGINT"]) {
-    app = await new App(desktop, user).start();
+    app = await session.launch();
     await waitFor("the widget window", () => app.visible(WIDGET));
     assert.deepEqual(await app.stop(signal), { code: 0, signal: null }, app.output);
     app = null;
@@ -96,7 +79,7 @@ test("SIGTERM and SIGINT end the program with status 0", async () => {
 });
 
 test("pages carry the policy, cannot run foreign code or reach the network, and reach the shell as their own window", async () => {
-  app = await new App(desktop, user, { devtools: true, env: { WC_DEBUG: "1" } }).start();
+  app = await session.launch({ devtools: true, env: { WC_DEBUG: "1" } });
   await waitFor("the widget window", () => app.visible(WIDGET));
   const pages = { "index.html": await app.page("index.html"), "pocket.html": await app.page("pocket.html") };
   try {
@@ -131,7 +114,7 @@ test("pages carry the policy, cannot run foreign code or reach the network, and 
 
     // `fit` sizes the calling window only. The hidden stopwatch window is seen through the
     // log line that reads its size back; the widget window through X.
-    const log = path.join(user.tmp, "world-clock-debug.log");
+    const log = path.join(session.user.tmp, "world-clock-debug.log");
     const lastFit = () => fs.readFileSync(log, "utf8").trim().split("\n").filter((l) => l.startsWith("fit ")).pop();
     await pages["index.html"].evaluate(`window.__desk_shell.invoke("fit", { width: 200.5, height: 100 })`);
     await waitFor("the widget at 245x144", () => {
@@ -148,8 +131,8 @@ test("pages carry the policy, cannot run foreign code or reach the network, and 
   }
 });
 test("the diagnostic log: off without WC_DEBUG, on when empty, appended across starts", async () => {
-  const log = path.join(user.tmp, "world-clock-debug.log");
-  app = await new App(desktop, user).start();
+  const log = path.join(session.user.tmp, "world-clock-debug.log");
+  app = await session.launch();
   await waitFor("the widget window", () => app.visible(WIDGET));
   await sleep(600);
   await app.stop();
@@ -157,7 +140,7 @@ test("the diagnostic log: off without WC_DEBUG, on when empty, appended across s
 
   const lineCounts = [];
   for (let run = 0; run < 2; run++) {
-    app = await new App(desktop, user, { env: { WC_DEBUG: "" } }).start();
+    app = await session.launch({ env: { WC_DEBUG: "" } });
     await waitFor("the widget window", () => app.visible(WIDGET));
     await waitFor("a fit line", () => fs.existsSync(log) && fs.readFileSync(log, "utf8").split("\n").filter((l) => l.startsWith("fit ")).length > run);
     await app.stop();

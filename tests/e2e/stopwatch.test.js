@@ -1,39 +1,25 @@
 // The stopwatch in the real program: the docked panel, the stopwatch window beside the widget,
 // the tray and the hot key, and the record on disk across restarts and crashes.
 "use strict";
-const { test, before, after, beforeEach, afterEach } = require("node:test");
+const { test, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { Desktop, User, App, waitFor, sleep } = require("./harness");
+const { useSession, waitFor, sleep } = require("./harness");
 
 const WIDGET = "Harvella World Clock";
 const STOPWATCH = "Harvella Stopwatch";
 
-let desktop;
-let user;
-let apps = [];
+const session = useSession();
 let pages = [];
 
-before(async () => {
-  desktop = await new Desktop().start();
-});
-after(async () => {
-  await desktop.stop();
-});
-beforeEach(() => {
-  user = new User();
-});
 afterEach(async () => {
   for (const page of pages) await page.close().catch(() => {});
   pages = [];
-  for (const app of apps) await app.stop("SIGKILL");
-  apps = [];
-  user.remove();
 });
 
 function recordPath() {
-  return path.join(user.dataFolder, "stopwatch.json");
+  return path.join(session.user.dataFolder, "stopwatch.json");
 }
 
 function readRecord() {
@@ -41,13 +27,12 @@ function readRecord() {
 }
 
 function writeRecord(record) {
-  fs.mkdirSync(user.dataFolder, { recursive: true });
+  fs.mkdirSync(session.user.dataFolder, { recursive: true });
   fs.writeFileSync(recordPath(), JSON.stringify(record));
 }
 
 async function launch({ waitForWidget = true } = {}) {
-  const app = await new App(desktop, user, { devtools: true }).start();
-  apps.push(app);
+  const app = await session.launch({ devtools: true });
   if (waitForWidget) await waitFor("the widget window", () => app.visible(WIDGET));
   return app;
 }
@@ -69,11 +54,11 @@ async function click(app, title, page, selector) {
     return { x: (r.left + r.width / 2) * devicePixelRatio, y: (r.top + r.height / 2) * devicePixelRatio };
   })()`);
   const g = app.geometry(title);
-  desktop.x(["xdotool", "mousemove", String(Math.round(g.x + box.x)), String(Math.round(g.y + box.y)), "click", "1"]);
+  session.desktop.x(["xdotool", "mousemove", String(Math.round(g.x + box.x)), String(Math.round(g.y + box.y)), "click", "1"]);
 }
 
 function activeWindow() {
-  const match = /window id # (0x[0-9a-f]+)/i.exec(desktop.x(["xprop", "-root", "_NET_ACTIVE_WINDOW"]));
+  const match = /window id # (0x[0-9a-f]+)/i.exec(session.desktop.x(["xprop", "-root", "_NET_ACTIVE_WINDOW"]));
   return match ? Number(match[1]) : null;
 }
 
@@ -118,9 +103,9 @@ async function assertShowsRecord(page, record) {
 
 function trayIcon(app) {
   // Embedded in the tray host's panel, the icon does not count as visible to xdotool.
-  const ids = desktop.x(["xdotool", "search", "--all", "--pid", String(app.process.pid), "--name", ""]).split("\n").filter(Boolean);
+  const ids = session.desktop.x(["xdotool", "search", "--all", "--pid", String(app.process.pid), "--name", ""]).split("\n").filter(Boolean);
   for (const id of ids) {
-    const info = desktop.x(["xwininfo", "-id", id]);
+    const info = session.desktop.x(["xwininfo", "-id", id]);
     if (!/Map State: IsViewable/.test(info)) continue;
     const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
     if (num("Width") <= 32 && num("Height") <= 32 && num("Absolute upper-left Y") > 1000)
@@ -130,15 +115,15 @@ function trayIcon(app) {
 }
 
 function mappedWindows(app) {
-  return desktop.x(["xdotool", "search", "--all", "--onlyvisible", "--pid", String(app.process.pid), "--name", ""]).split("\n").filter(Boolean);
+  return session.desktop.x(["xdotool", "search", "--all", "--onlyvisible", "--pid", String(app.process.pid), "--name", ""]).split("\n").filter(Boolean);
 }
 
 async function pickFromTray(app, n) {
   const icon = await waitFor("the tray icon", () => trayIcon(app), 10000);
   const before = mappedWindows(app);
-  desktop.x(["xdotool", "mousemove", String(Math.round(icon.x)), String(Math.round(icon.y)), "click", "1"]);
+  session.desktop.x(["xdotool", "mousemove", String(Math.round(icon.x)), String(Math.round(icon.y)), "click", "1"]);
   const menu = await waitFor("the menu", () => mappedWindows(app).find((id) => !before.includes(id)), 5000);
-  desktop.x(["xdotool", "key", "--delay", "60", ...Array(n).fill("Down"), "Return"]);
+  session.desktop.x(["xdotool", "key", "--delay", "60", ...Array(n).fill("Down"), "Return"]);
   await waitFor("the menu to close", () => !mappedWindows(app).includes(menu), 5000);
 }
 
@@ -198,7 +183,7 @@ test("the docked panel's buttons add, start and lap; Detach keeps the focus; clo
   await waitFor("the stopwatch window back alone", () => app.visible(STOPWATCH), 5000);
   assert.equal(app.visible(WIDGET), false);
 
-  desktop.x(["wmctrl", "-c", STOPWATCH]);
+  session.desktop.x(["wmctrl", "-c", STOPWATCH]);
   await waitFor("the stopwatch window hidden", () => !app.visible(STOPWATCH), 5000);
   await waitFor("the widget shown", () => app.visible(WIDGET), 5000);
   const docked = readRecord();
@@ -220,7 +205,7 @@ test("while detached the hot key hides and shows both windows, and the tray item
   const pocket = await open(app, "pocket.html");
   await assertShowsRecord(pocket, saved);
 
-  const hotKey = () => desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
+  const hotKey = () => session.desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
   hotKey();
   await waitFor("both hidden by the hot key", () => !app.visible(WIDGET) && !app.visible(STOPWATCH), 5000);
   hotKey();
@@ -289,7 +274,7 @@ function helperProcesses() {
   for (const entry of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (!fs.readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${user.home}`)) continue;
+      if (!fs.readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${session.user.home}`)) continue;
       if (/QtWebEngineProcess/.test(fs.readlinkSync(`/proc/${entry}/exe`))) pids.push(Number(entry));
     } catch {
       // gone, or not ours to read
@@ -344,7 +329,7 @@ test("kill -9 while actions are being written never leaves a record that loads a
     assert.ok(record.laps.length >= acked, `kill ${kills}: ${record.laps.length} laps, ${acked} answered`);
     known = record;
 
-    apps = apps.filter((a) => a !== app);
+    session.apps.splice(session.apps.indexOf(app), 1);
     pages = [];
     // The page is all the loop needs; the window can come up while it runs.
     app = await launch({ waitForWidget: false });
@@ -356,7 +341,7 @@ test("kill -9 while actions are being written never leaves a record that loads a
   }
   t.diagnostic(`${kills} kills, ${midRun} while actions were being answered, ${known.laps.length} laps at the end`);
   assert.ok(midRun >= 20, `${midRun} kills landed while actions ran`);
-  const leftovers = fs.readdirSync(user.dataFolder).filter((name) => name.startsWith("stopwatch.json."));
+  const leftovers = fs.readdirSync(session.user.dataFolder).filter((name) => name.startsWith("stopwatch.json."));
   t.diagnostic(`${leftovers.length} unfinished temporary files in the data folder`);
   await app.stop("SIGKILL");
   await waitFor("the killed copies' helpers gone", () => helperProcesses().length === 0, 10000);
