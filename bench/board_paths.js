@@ -7,8 +7,9 @@
 // asserts nothing.
 // Usage: node bench/board_paths.js [rounds]
 "use strict";
-const { Desktop, User, App, waitFor } = require("../tests/e2e/harness");
-const { startServer, launchBrowser, openPage } = require("../tests/ui/browser/harness");
+const { waitFor } = require("../tests/e2e/harness");
+const { openPage } = require("../tests/ui/browser/harness");
+const { ENGINE, OFFSET_TABLE, median, inProgram, inChromium } = require("./engines");
 const { CATALOG } = require("../ui/cities.js");
 
 const ROUNDS = Number(process.argv[2] || 25);
@@ -23,12 +24,6 @@ const QUERIES = [
   ["argentina", "a country, then zone names"],
   ["qzx", "no match: the whole catalog and the whole zone list"],
 ];
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 // Runs in the page with its four rows built. Answers per-call times of each round in µs.
 function boardPaths(rounds, queries) {
@@ -73,47 +68,28 @@ function boardPaths(rounds, queries) {
 const ready = `typeof S !== 'undefined' && S !== null && typeof booted !== 'undefined' && booted
   && !offsetTableStale(Date.now()) && document.querySelectorAll('#list .row').length === ${CITIES.length}`;
 
-async function inProgram() {
-  const desktop = await new Desktop({ tray: false }).start();
-  const user = new User();
-  const app = await new App(desktop, user, { devtools: true }).start();
-  try {
-    const page = await app.page("index.html");
+const measure = (page) => page.evaluate(`(${boardPaths})(${ROUNDS}, ${JSON.stringify(QUERIES)})`);
+
+function programFigures() {
+  return inProgram(async (page) => {
     await waitFor("the page", () => page.evaluate("typeof S !== 'undefined' && S !== null").catch(() => false), 30000);
     await page.evaluate(`localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(BOARD)}); setTimeout(() => location.reload(), 0); true`);
     await waitFor("the board", () => page.evaluate(ready).catch(() => false), 30000);
-    const engine = await page.evaluate("navigator.userAgent.match(/Chrome\\/[\\d.]+/)[0]");
-    const table = await page.evaluate(`(async () => {
-      const t = Math.floor(Date.now());
-      return desk.zoneOffsets([...new Set(CATALOG.map((c) => c.tz))], t - 86400000, t + 30 * 86400000);
-    })()`);
-    const result = await page.evaluate(`(${boardPaths})(${ROUNDS}, ${JSON.stringify(QUERIES)})`);
-    await page.close();
-    return { engine, table, result };
-  } finally {
-    await app.stop("SIGKILL");
-    user.remove();
-    await desktop.stop();
-  }
+    return { engine: await page.evaluate(ENGINE), table: await page.evaluate(OFFSET_TABLE), result: await measure(page) };
+  });
 }
 
-async function inChromium(table) {
-  const server = await startServer();
-  const browser = await launchBrowser();
-  try {
+function chromiumFigures(table) {
+  return inChromium(async (browser, server) => {
     const w = await openPage(browser, server, "index.html", {
       storage: { [KEY]: BOARD },
       responses: { zone_offsets: table },
     });
     await w.page.waitForFunction(ready);
-    const engine = await w.page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)[0]);
-    const result = await w.page.evaluate(`(${boardPaths})(${ROUNDS}, ${JSON.stringify(QUERIES)})`);
+    const figures = { engine: await w.page.evaluate(ENGINE), result: await measure(w.page) };
     await w.close();
-    return { engine, result };
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+    return figures;
+  });
 }
 
 function report(name, { engine, result }) {
@@ -129,9 +105,9 @@ function report(name, { engine, result }) {
 
 (async () => {
   console.log(`Medians over ${ROUNDS} rounds; per call; timer resolution is the engine's.`);
-  const program = await inProgram();
+  const program = await programFigures();
   report("Program's web engine", program);
-  const chromium = await inChromium(program.table);
+  const chromium = await chromiumFigures(program.table);
   report("Debian's Chromium", chromium);
 })().catch((error) => {
   console.error(error);

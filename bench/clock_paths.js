@@ -4,20 +4,15 @@
 // read from the program's shell. Prints medians; asserts nothing.
 // Usage: node bench/clock_paths.js [coldRuns]
 "use strict";
-const { Desktop, User, App, waitFor } = require("../tests/e2e/harness");
-const { startServer, launchBrowser, openPage } = require("../tests/ui/browser/harness");
+const { waitFor } = require("../tests/e2e/harness");
+const { openPage } = require("../tests/ui/browser/harness");
+const { ENGINE, OFFSET_TABLE, median, inProgram, inChromium } = require("./engines");
 const { CATALOG } = require("../ui/cities.js");
 
 const COLD_RUNS = Number(process.argv[2] || 7);
 const KEY = "hv-world-clock";
 const CITIES = ["New York", "London", "Kolkata", "Tokyo"].map((name) => ({ ...CATALOG.find((c) => c.name === name) }));
 const EMPTY_BOARD = JSON.stringify({ version: 1, cities: [], homeId: null });
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 // Runs in the page. Answers the per-call times of each round, in microseconds.
 function hotPaths(cities) {
@@ -63,40 +58,26 @@ function firstSnapshot(cities) {
 
 const ready = "typeof S !== 'undefined' && S !== null && !offsetTableStale(Date.now())";
 
-async function inProgram() {
-  const desktop = await new Desktop({ tray: false }).start();
-  const user = new User();
-  const app = await new App(desktop, user, { devtools: true }).start();
-  try {
-    const page = await app.page("index.html");
+const hot = (page) => page.evaluate(`(${hotPaths})(${JSON.stringify(CITIES)})`);
+const cold = (page) => page.evaluate(`(${firstSnapshot})(${JSON.stringify(CITIES)})`);
+
+function programFigures() {
+  return inProgram(async (page) => {
     const settled = () => waitFor("the page", () => page.evaluate(ready).catch(() => false), 30000);
     await settled();
-    const engine = await page.evaluate("navigator.userAgent.match(/Chrome\\/[\\d.]+/)[0]");
-    const table = await page.evaluate(`(async () => {
-      const t = Math.floor(Date.now());
-      return desk.zoneOffsets([...new Set(CATALOG.map((c) => c.tz))], t - 86400000, t + 30 * 86400000);
-    })()`);
-    const hot = await page.evaluate(`(${hotPaths})(${JSON.stringify(CITIES)})`);
-    const cold = [];
+    const figures = { engine: await page.evaluate(ENGINE), table: await page.evaluate(OFFSET_TABLE), hot: await hot(page), cold: [] };
     for (let i = 0; i < COLD_RUNS; i++) {
       await page.evaluate(`localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(EMPTY_BOARD)}); setTimeout(() => location.reload(), 0); true`);
       await waitFor("the reload", () => page.evaluate("typeof S === 'undefined' || S === null || S.cities.length === 0").catch(() => false));
       await settled();
-      cold.push(await page.evaluate(`(${firstSnapshot})(${JSON.stringify(CITIES)})`));
+      figures.cold.push(await cold(page));
     }
-    await page.close();
-    return { engine, table, hot, cold };
-  } finally {
-    await app.stop("SIGKILL");
-    user.remove();
-    await desktop.stop();
-  }
+    return figures;
+  });
 }
 
-async function inChromium(table) {
-  const server = await startServer();
-  const browser = await launchBrowser();
-  try {
+function chromiumFigures(table) {
+  return inChromium(async (browser, server) => {
     const open = async () => {
       const w = await openPage(browser, server, "index.html", {
         storage: { [KEY]: EMPTY_BOARD },
@@ -106,20 +87,15 @@ async function inChromium(table) {
       return w;
     };
     const w = await open();
-    const engine = await w.page.evaluate(() => navigator.userAgent.match(/Chrome\/[\d.]+/)[0]);
-    const hot = await w.page.evaluate(`(${hotPaths})(${JSON.stringify(CITIES)})`);
+    const figures = { engine: await w.page.evaluate(ENGINE), hot: await hot(w.page), cold: [] };
     await w.close();
-    const cold = [];
     for (let i = 0; i < COLD_RUNS; i++) {
       const c = await open();
-      cold.push(await c.page.evaluate(`(${firstSnapshot})(${JSON.stringify(CITIES)})`));
+      figures.cold.push(await cold(c.page));
       await c.close();
     }
-    return { engine, hot, cold };
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+    return figures;
+  });
 }
 
 function report(name, { engine, hot, cold }) {
@@ -134,9 +110,9 @@ function report(name, { engine, hot, cold }) {
 
 (async () => {
   console.log(`Medians; hot paths over 25 rounds, cold page over ${COLD_RUNS} loads; timer resolution is the engine's.`);
-  const program = await inProgram();
+  const program = await programFigures();
   report("Program's web engine", program);
-  const chromium = await inChromium(program.table);
+  const chromium = await chromiumFigures(program.table);
   report("Debian's Chromium", chromium);
 })().catch((error) => {
   console.error(error);

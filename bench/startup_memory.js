@@ -4,15 +4,10 @@
 const { spawn, spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const { Desktop, User, BINARY, sleep } = require("../tests/e2e/harness");
+const { median } = require("./engines");
 
 const RUNS = Number(process.argv[2] || 5);
 const SETTLE_MS = 10000;
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 function childrenOf(pid) {
   const result = [];
