@@ -5,18 +5,13 @@ const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const { openPage, useBrowser } = require("./harness.js");
-const { CATALOG } = require("../../../ui/cities.js");
 
-const NOW = Date.UTC(2026, 2, 11, 14, 5, 0);
-const KEY = "hv-world-clock";
+const { NOW, KEY, city, board: boardOf } = require("./fixtures/boards.js");
 // The page's CSP forbids inline scripts, so axe goes in through evaluate, which it does not cover.
 const AXE = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
-const city = (name) => ({ ...CATALOG.find((c) => c.name === name) });
 // Three, not four: a full board replaces the search results with a notice.
 const CITIES = ["Berlin", "Tokyo", "New York"].map(city);
-const board = (theme) =>
-  JSON.stringify({ version: 1, cities: CITIES, homeId: CITIES[0].id, theme, hour12: true,
-    size: "m", density: "scenic", workStart: 9, workEnd: 18 });
+const board = (theme) => boardOf(CITIES, { theme });
 
 const session = useBrowser();
 

@@ -4,14 +4,10 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { openPage, useBrowser } = require("./harness.js");
-const { CATALOG } = require("../../../ui/cities.js");
 
-const NOW = Date.UTC(2026, 2, 11, 14, 5, 0);
-const KEY = "hv-world-clock";
-const city = (name) => ({ ...CATALOG.find((c) => c.name === name) });
-const board = (extra = {}, cities = [city("Berlin"), city("Tokyo")]) =>
-  JSON.stringify({ version: 1, cities, homeId: cities[0].id, theme: "forest", hour12: true,
-    size: "m", density: "scenic", workStart: 9, workEnd: 18, ...extra });
+const boards = require("./fixtures/boards.js");
+const { NOW, KEY, city } = boards;
+const board = (extra = {}, cities = [city("Berlin"), city("Tokyo")]) => boards.board(cities, extra);
 
 const session = useBrowser();
 

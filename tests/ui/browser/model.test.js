@@ -4,13 +4,8 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { openPage, useBrowser } = require("./harness.js");
-const { CATALOG } = require("../../../ui/cities.js");
 
-// Wednesday 11 March 2026, 14:05 UTC.
-const NOW = Date.UTC(2026, 2, 11, 14, 5, 0);
-const KEY = "hv-world-clock";
-
-const city = (name) => ({ ...CATALOG.find((c) => c.name === name) });
+const { NOW, KEY, city } = require("./fixtures/boards.js");
 
 const session = useBrowser();
 

@@ -3,15 +3,8 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { openPage, useBrowser } = require("./harness.js");
-const { CATALOG } = require("../../../ui/cities.js");
 
-// Wednesday 11 March 2026, 14:05 UTC.
-const NOW = Date.UTC(2026, 2, 11, 14, 5, 0);
-const KEY = "hv-world-clock";
-const city = (name) => ({ ...CATALOG.find((c) => c.name === name) });
-const board = (cities, extra = {}) =>
-  JSON.stringify({ version: 1, cities, homeId: cities.length ? cities[0].id : null, theme: "forest",
-    hour12: true, size: "m", density: "scenic", workStart: 9, workEnd: 18, ...extra });
+const { NOW, KEY, city, board } = require("./fixtures/boards.js");
 
 const session = useBrowser();
 
