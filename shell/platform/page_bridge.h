@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QWebEnginePage;
+
 // The object one page sees over its web channel. It knows which window it belongs to, so
 // every command is attributed to its calling window.
 class PageBridge : public QObject {
@@ -13,7 +15,9 @@ public:
         bool ok;
         QString json;  // the result as JSON text, or the rejection text
     };
-    using Dispatch = std::function<Answer(const QString& window, const QString& command, const QString& argsJson)>;
+    // Answers once, now or later; an answer after the bridge is gone is dropped.
+    using Reply = std::function<void(const Answer&)>;
+    using Dispatch = std::function<void(const QString& window, const QString& command, const QString& argsJson, Reply reply)>;
 
     PageBridge(QString window, Dispatch dispatch, QObject* parent = nullptr);
 
@@ -32,6 +36,7 @@ private:
     Dispatch dispatch_;
 };
 
-// The script injected before any page script: the web channel client plus the global bridge
-// with its two operations, command call and event listen.
-QString pageBridgeScript();
+// Puts the bridge behind the page: one web channel with the bridge as "shell", and the script
+// injected before any page script, the channel client plus the global bridge with its two
+// operations, command call and event listen. The channel takes the bridge as its child.
+void connectBridge(QWebEnginePage& page, PageBridge* bridge);

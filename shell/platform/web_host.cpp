@@ -50,11 +50,13 @@ WebHost::~WebHost()
 void WebHost::createWindows()
 {
     for (const WebWindow::Definition& definition : kDefinitions) {
-        auto dispatch = [this](const QString& window, const QString& command, const QString& argsJson) {
+        auto dispatch = [this](const QString& window, const QString& command, const QString& argsJson,
+                               const PageBridge::Reply& reply) {
             nlohmann::json args = nlohmann::json::parse(argsJson.toStdString(), nullptr, false);
             if (args.is_discarded())
-                return PageBridge::Answer{false, QStringLiteral("Arguments must be JSON.")};
-            return answer(commands_.dispatch(command.toStdString(), window.toStdString(), args));
+                reply({false, QStringLiteral("Arguments must be JSON.")});
+            else
+                reply(answer(commands_.dispatch(command.toStdString(), window.toStdString(), args)));
         };
         auto* bridge = new PageBridge(definition.label, std::move(dispatch));
         auto window = std::make_unique<WebWindow>(definition, profile_.get(), bridge);

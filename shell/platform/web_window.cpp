@@ -6,9 +6,6 @@
 #include "platform/window_hints.h"
 
 #include <QCloseEvent>
-#include <QWebChannel>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWindow>
 
 WebWindow::WebWindow(const Definition& definition, QWebEngineProfile* profile, PageBridge* bridge)
@@ -24,19 +21,7 @@ WebWindow::WebWindow(const Definition& definition, QWebEngineProfile* profile, P
     setFixedSize(definition.initialSize);
 
     auto* page = new LockedPage(profile, this);
-    auto* channel = new QWebChannel(page);
-    bridge->setParent(channel);
-    channel->registerObject(QStringLiteral("shell"), bridge);
-    page->setWebChannel(channel);
-
-    QWebEngineScript script;
-    script.setName(QStringLiteral("desk-shell-bridge"));
-    script.setSourceCode(pageBridgeScript());
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    page->scripts().insert(script);
-
+    connectBridge(*page, bridge);
     setPage(page);
 }
 

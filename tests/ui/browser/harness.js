@@ -1,11 +1,18 @@
-// Serves the ui/ documents on a loopback origin and opens them in Chromium with a fake shell
-// in place of the native one: it records every command and can emit events.
+// Opens the ui/ documents for the page tests, with a fake shell in place of the native one: it
+// records every command and can emit events.
+//
+// By default the pages run where users run them: in the page test host (tests/ui/host), Qt
+// WebEngine 6.4 with Chromium 102, serving the program's own embedded documents under its origin
+// and security policy, the stand-in shell behind the program's bridge. WC_PAGE_ENGINE=chromium
+// runs the same tests in the system's current Chromium instead, served from a loopback origin
+// with the fake shell injected in place of the bridge: an extra run, never the only one.
 "use strict";
 const http = require("node:http");
 const fs = require("node:fs");
 const path = require("node:path");
 const { before, after } = require("node:test");
 const { chromium } = require("playwright-core");
+const { startHost, openHostPage } = require("./engine/qt_host.js");
 
 const ROOT = path.resolve(__dirname, "../../..");
 const UI = path.join(ROOT, "ui");
@@ -91,10 +98,13 @@ function fakeShell({ responses, failures }) {
   });
 }
 
+const IN_CHROMIUM = process.env.WC_PAGE_ENGINE === "chromium";
+
 // Opens one document. Options: timezoneId, now (ms since epoch; the clock then runs from
 // there), storage (page localStorage entries), responses and failures for commands,
 // colorScheme, reducedMotion, viewport.
 async function openPage(browser, server, document = "index.html", options = {}) {
+  if (browser.page) return openHostPage(browser, document, options, { ...DEFAULT_RESPONSES, ...(options.responses || {}) });
   const context = await browser.newContext({
     timezoneId: options.timezoneId || "Europe/Berlin",
     locale: "en-US",
@@ -128,12 +138,18 @@ async function openPage(browser, server, document = "index.html", options = {}) 
   };
 }
 
-// One server and one browser for a whole test file: opened before its tests, closed after.
+// One page test host (or one server and browser) for a whole test file: opened before its
+// tests, closed after; each test opens its page afresh.
 function useBrowser() {
   const session = {};
   before(async () => {
-    session.server = await startServer();
-    session.browser = await launchBrowser();
+    if (IN_CHROMIUM) {
+      session.server = await startServer();
+      session.browser = await launchBrowser();
+    } else {
+      session.browser = await startHost();
+      session.server = { origin: "harvella://app", close: async () => {} };
+    }
   });
   after(async () => {
     await session.browser.close();
@@ -142,4 +158,10 @@ function useBrowser() {
   return session;
 }
 
-module.exports = { startServer, launchBrowser, openPage, useBrowser, ROOT };
+// Resolves once the commands the page has sent are answered and the answers have arrived.
+function bridgeSettled(page) {
+  if (page._settle) return page._settle();
+  return page.evaluate(() => new Promise((r) => queueMicrotask(r)).then(() => null));
+}
+
+module.exports = { startServer, launchBrowser, startHost, openPage, useBrowser, bridgeSettled, ROOT };

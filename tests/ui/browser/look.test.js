@@ -20,7 +20,8 @@ async function widget(options = {}) {
   return w;
 }
 
-const flat = (v) => v.replace(/\s+/g, "").toLowerCase();
+// Chromium 102 rewrites the numbers in custom properties (".40" → "0.4"): compare numbers by value.
+const flat = (v) => v.replace(/\s+/g, "").toLowerCase().replace(/\d*\.\d+/g, (n) => String(Number(n)));
 
 const TOKENS = {
   "--bg": ["linear-gradient(180deg, #112a20 0%, #0b1d16 55%, #08170f 100%)", "linear-gradient(180deg, #F8F4EC 0%, #F2ECE1 100%)"],
@@ -107,14 +108,17 @@ describe("sizes and densities", () => {
   test("sizes zoom the whole card and each change is reported to fit", async () => {
     const w = await widget({ storage: { [KEY]: board() } });
     const { page } = w;
-    const base = await page.$eval("#card", (c) => c.getBoundingClientRect().toJSON());
+    // The card as drawn, zoom included, from the engine's layout: the window must hold this.
+    const drawn = () => page.locator("#card").boundingBox();
+    const base = await drawn();
     for (const [size, zoom] of [["s", "0.9"], ["l", "1.14"], ["xl", "1"], ["m", "1"]]) {
       await w.set({ size });
       assert.equal(await w.style("#card", "zoom"), zoom, size);
       await page.clock.runFor(50);
-      const r = await page.$eval("#card", (c) => c.getBoundingClientRect().toJSON());
+      const r = await drawn();
       const fit = (await w.calls("fit")).pop().args;
-      assert.deepEqual(fit, { width: r.width, height: r.height }, size);
+      assert.ok(Math.abs(fit.width - r.width) < 0.5 && Math.abs(fit.height - r.height) < 0.5,
+        `${size}: fit ${JSON.stringify(fit)}, drawn ${JSON.stringify(r)}`);
     }
     await w.set({ size: "l" });
     await page.clock.runFor(50);
