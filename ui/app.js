@@ -969,14 +969,31 @@ function applyLook() {
   requestAnimationFrame(reportSizeIfChanged);
 }
 
+// The card as drawn. Chromium 102, which users run, leaves an element's own CSS zoom out of its
+// client rect (newer engines include it), so the size is scaled there by the card's zoom.
+let rectsIncludeZoom = null;
+function drawnCardSize() {
+  if (rectsIncludeZoom === null) {
+    const probe = document.createElement("div");
+    probe.style.cssText = "position:absolute;visibility:hidden;width:10px;height:10px;zoom:2";
+    document.body.appendChild(probe);
+    rectsIncludeZoom = probe.getBoundingClientRect().width > 15;
+    probe.remove();
+  }
+  const card = $("card");
+  const r = card.getBoundingClientRect();
+  const scale = rectsIncludeZoom ? 1 : Number(getComputedStyle(card).zoom) || 1;
+  return { width: r.width * scale, height: r.height * scale };
+}
+
 let lastSize = "";
 function reportSize() {
-  const r = $("card").getBoundingClientRect();
+  const r = drawnCardSize();
   lastSize = r.width + "x" + r.height;
   desk.fit(r.width, r.height);
 }
 function reportSizeIfChanged() {
-  const r = $("card").getBoundingClientRect();
+  const r = drawnCardSize();
   if (r.width + "x" + r.height !== lastSize) reportSize();
 }
 
