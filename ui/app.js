@@ -983,7 +983,9 @@ function drawnCardSize() {
   const card = $("card");
   const r = card.getBoundingClientRect();
   const scale = rectsIncludeZoom ? 1 : Number(getComputedStyle(card).zoom) || 1;
-  return { width: r.width * scale, height: r.height * scale };
+  // To the engine's layout unit (1/64 px): float noise must not cost the window a pixel.
+  const px = (v) => Math.round(v * scale * 64) / 64;
+  return { width: px(r.width), height: px(r.height) };
 }
 
 let lastSize = "";

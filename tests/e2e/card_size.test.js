@@ -13,14 +13,21 @@ const board = (size) => JSON.stringify({ version: 1, cities: CITIES, homeId: CIT
 
 const session = useSession();
 
-// The card's box in the window, from the engine's layout (quads include every CSS zoom).
+// The card's box in the window as drawn. The engine (Chromium 102) gives an element's quads
+// divided by its own CSS zoom; the card's left edge, 22 px in, confirms the scale.
 async function drawnCard(page) {
   const { result } = await page.client.Runtime.evaluate({ expression: "document.getElementById('card')" });
   await page.client.DOM.enable();
   const { quads } = await page.client.DOM.getContentQuads({ objectId: result.objectId });
-  const xs = quads[0].filter((_, i) => i % 2 === 0);
-  const ys = quads[0].filter((_, i) => i % 2 === 1);
-  return { x: Math.min(...xs), y: Math.min(...ys), width: Math.max(...xs) - Math.min(...xs), height: Math.max(...ys) - Math.min(...ys) };
+  const zoom = Number(await page.evaluate("getComputedStyle(document.getElementById('card')).zoom"));
+  const xs = quads[0].filter((_, i) => i % 2 === 0).map((v) => v * zoom);
+  const ys = quads[0].filter((_, i) => i % 2 === 1).map((v) => v * zoom);
+  const x = Math.min(...xs);
+  const y = Math.min(...ys);
+  assert.ok(Math.abs(x - 22) < 0.01 && Math.abs(y - 22) < 0.01, `the card at ${x},${y}`);
+  // Layout is in 1/64 px; anything finer is float noise.
+  const px = (v) => Math.round(v * 64) / 64;
+  return { width: px(Math.max(...xs) - x), height: px(Math.max(...ys) - y) };
 }
 
 // Waits until the window is the card plus its 22 px margin on every side: nothing cut off, no
@@ -52,10 +59,7 @@ test("the window fits the zoomed card at S, M and L, and again after a restart a
     const page = await app.page("index.html");
     await page.evaluate(`localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(board(size))}); location.reload(); true`);
     await page.close();
-    const { card, window } = await expectFitted(app, size);
-    assert.equal(card.x, 22, size);
-    assert.equal(card.y, 22, size);
-    widths[size] = window.width;
+    widths[size] = (await expectFitted(app, size)).window.width;
   }
   // The card is 340 px wide before its zoom.
   assert.deepEqual(widths, { s: Math.ceil(340 * 0.9) + 44, m: 340 + 44, l: Math.ceil(340 * 1.14) + 44 });
