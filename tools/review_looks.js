@@ -1,12 +1,12 @@
 // Screenshots of the widget for review by eye: both themes × three sizes × two densities in
-// Chromium at a fixed instant, and both themes in the real program under Xvfb with a
-// compositor. Writes PNGs to build/review/; compares nothing.
+// the page test host (the users' engine) at a fixed instant, and both themes in the real
+// program under Xvfb with a compositor. Writes PNGs to build/review/; compares nothing.
 // Usage: node tools/review_looks.js (the program part needs ImageMagick's `import`:
 // apt-get install imagemagick)
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
-const { startServer, launchBrowser, openPage, ROOT } = require("../tests/ui/browser/harness");
+const { startHost, openPage, ROOT } = require("../tests/ui/browser/harness");
 const { Desktop, User, App, waitFor, sleep } = require("../tests/e2e/harness");
 const { CATALOG } = require("../ui/cities.js");
 
@@ -17,24 +17,23 @@ const CITIES = ["Berlin", "New York", "Tokyo", "Sydney"].map((name) => CATALOG.f
 const board = (look) => JSON.stringify({ version: 1, cities: CITIES, homeId: CITIES[0].id, hour12: true,
   workStart: 9, workEnd: 18, ...look });
 
-async function inChromium() {
-  const server = await startServer();
-  const browser = await launchBrowser();
+async function inPageHost() {
+  const host = await startHost();
+  const server = { origin: "harvella://app" };
   try {
     for (const theme of ["forest", "paper"])
       for (const size of ["s", "m", "l"])
         for (const density of ["scenic", "compact"]) {
-          const w = await openPage(browser, server, "index.html", {
+          const w = await openPage(host, server, "index.html", {
             now: NOW, storage: { "hv-world-clock": board({ theme, size, density }) } });
           await w.page.waitForSelector(".row");
           await w.page.clock.runFor(1500);
-          const file = path.join(OUT, `chromium-${theme}-${size}-${density}.png`);
+          const file = path.join(OUT, `pages-${theme}-${size}-${density}.png`);
           await (await w.page.$("#card")).screenshot({ path: file });
           await w.close();
         }
   } finally {
-    await browser.close();
-    await server.close();
+    await host.close();
   }
 }
 
@@ -62,7 +61,7 @@ async function inProgram() {
 
 (async () => {
   fs.mkdirSync(OUT, { recursive: true });
-  await inChromium();
+  await inPageHost();
   await inProgram();
   console.log(`screenshots in ${OUT}`);
 })();

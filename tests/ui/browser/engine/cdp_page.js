@@ -308,10 +308,10 @@ class HostPage {
     }
   }
 
-  async _screenshot(steps, label, { path } = {}) {
+  async _screenshot(steps, label, { path: file } = {}) {
     const box = await this._box(steps, label, { scroll: true });
     const { data } = await this.cdp.Page.captureScreenshot({ format: "png", clip: { ...box, scale: 1 } });
-    if (path) fs.writeFileSync(path, Buffer.from(data, "base64"));
+    if (file) fs.writeFileSync(file, Buffer.from(data, "base64"));
     return Buffer.from(data, "base64");
   }
 
@@ -381,12 +381,6 @@ class HostPage {
   }
 
   waitForTimeout(ms) { return sleep(ms); }
-
-  async screenshot({ path } = {}) {
-    const { data } = await this.cdp.Page.captureScreenshot({ format: "png" });
-    if (path) fs.writeFileSync(path, Buffer.from(data, "base64"));
-    return Buffer.from(data, "base64");
-  }
 }
 
-module.exports = { HostPage, parseSelector };
+module.exports = { HostPage };

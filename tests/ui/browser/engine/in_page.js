@@ -101,6 +101,7 @@ function installClock(FakeTimers, { now }) {
     last = at;
   }, 16);
   window.__clock = {
+    // A time already past only pauses: on a loaded machine the boot may outlast a test's margin.
     pauseAt(time) {
       flowing = false;
       if (time > clock.now) clock.jump(time - clock.now);
