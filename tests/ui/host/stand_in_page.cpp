@@ -12,7 +12,6 @@ namespace {
 // What the stand-in writes before its JSON messages; anything else is the page's own output.
 const QString kPrefix = QStringLiteral("\u0001desk-stand-in ");
 
-
 }  // namespace
 
 StandInPage::StandInPage(QWebEngineProfile* profile, QObject* parent)
