@@ -171,4 +171,7 @@
 
   // Rows open from several places (the name, the rename tool, a double-click): watch the class.
   new MutationObserver(drawPlans).observe(list, { attributes: true, attributeFilter: ["class"], subtree: true });
+
+  // A fast shell can finish the boot before this script runs: refresh once through the hooks.
+  if (S) update();
 })();
