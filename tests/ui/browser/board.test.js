@@ -480,9 +480,12 @@ describe("size reports", () => {
     const rect = await page.$eval("#card", (c) => c.getBoundingClientRect().toJSON());
     assert.deepEqual(await lastFit(), { width: rect.width, height: rect.height });
     assert.equal(rect.width, 340);
+    // An open row is at least 40 px taller, more with planning lines (Berlin's clocks change soon).
     await page.click(".row .nm");
-    await page.waitForFunction((h) => window.__fakeShell.calls.filter((c) => c.command === "fit").pop().args.height === h,
-      rect.height + 40);
+    await page.waitForFunction((h) => {
+      const fitted = window.__fakeShell.calls.filter((c) => c.command === "fit").pop().args.height;
+      return fitted >= h && fitted === document.getElementById("card").getBoundingClientRect().height;
+    }, rect.height + 40);
     await page.click("#btn-settings");
     await page.waitForFunction((h) => window.__fakeShell.calls.filter((c) => c.command === "fit").pop().args.height > h,
       rect.height + 40);
