@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(app::kExecutableName.data()));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(app::kProductName.data()));
+    // No display name: Qt would append it to every window title.
     QApplication::setApplicationVersion(QString::fromUtf8(app::kVersion.data()));
     QApplication::setDesktopFileName(QString::fromUtf8(app::kBundleId.data()));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,9 @@ constexpr double kDefaultAboveTop = 14;
 // Edge snap.
 constexpr double kCatchDistance = 18;
 constexpr double kSnapGap = 8;
+
+// The stopwatch beside the widget: the gap between the two cards.
+constexpr double kCardGap = 8;
 
 // `fit`: the card margin on both sides.
 constexpr double kFitMargin = 2 * kCardMargin;
@@ -106,6 +110,42 @@ Point snapToEdges(Point outer, Size outerSize, const Monitor& monitor)
     return {clampToInt(snappedX), clampToInt(snappedY)};
 }
 
+Point besideCard(const Rect& widgetOuter, Size pocketOuter, const Monitor& monitor)
+{
+    const std::int64_t m = scaledPixels(monitor.scale, kCardMargin);
+    const std::int64_t g = scaledPixels(monitor.scale, kCardGap);
+    const Rect& work = monitor.workArea;
+    const std::int64_t left = work.x;
+    const std::int64_t top = work.y;
+    const std::int64_t right = left + work.width;
+    const std::int64_t bottom = top + work.height;
+    const std::int64_t w = pocketOuter.width;
+    const std::int64_t h = pocketOuter.height;
+    const std::int64_t x = widgetOuter.x;
+    const std::int64_t y = widgetOuter.y;
+    const std::int64_t cardLeft = x + m;
+    const std::int64_t cardTop = y + m;
+    const std::int64_t cardRight = x + widgetOuter.width - m;
+    const std::int64_t cardBottom = y + widgetOuter.height - m;
+
+    // Window corners that put the stopwatch's card 8·s from the widget's card: left and right
+    // with the tops aligned, below and above with the right edges aligned.
+    const std::pair<std::int64_t, std::int64_t> candidates[] = {
+        {cardLeft - g - (w - m), y},
+        {cardRight + g - m, y},
+        {cardRight + m - w, cardBottom + g - m},
+        {cardRight + m - w, cardTop - g - (h - m)},
+    };
+    for (const auto& [px, py] : candidates) {
+        if (px + m >= left && py + m >= top && px + w - m <= right && py + h - m <= bottom)
+            return {clampToInt(px), clampToInt(py)};
+    }
+    // No room on any side: the place nearest the first one that keeps the card in the work area.
+    const auto [px, py] = candidates[0];
+    return {clampToInt(std::max(left - m, std::min(px, right - w + m))),
+            clampToInt(std::max(top - m, std::min(py, bottom - h + m)))};
+}
+
 FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor>& monitor,
                 const std::optional<Point>& position)
 {
@@ -129,8 +169,12 @@ FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor
     return plan;
 }
 
-void placeWindow(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
-                 std::optional<std::int32_t> savedY)
+namespace {
+
+// Placement rule, steps 1 and 2: logs the monitors and the saved place, and moves the window
+// there when some monitor accepts it.
+bool restoreSavedPlace(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
+                       std::optional<std::int32_t> savedY)
 {
     const auto monitors = windows.monitors();
     if (monitors) {
@@ -147,17 +191,47 @@ void placeWindow(WindowSystem& windows, std::string_view label, std::optional<st
         for (const Monitor& monitor : *monitors) {
             if (acceptsSavedPosition(monitor, *savedX, *savedY)) {
                 windows.move(label, Point{*savedX, *savedY});
-                return;
+                return true;
             }
         }
     }
+    return false;
+}
 
+void moveToDefaultPlace(WindowSystem& windows, std::string_view label)
+{
     const auto primary = windows.primaryMonitor();
     if (!primary)
         return;
     const Point place = defaultPlace(*primary);
     windows.move(label, place);
     debug_log("default place " + std::to_string(place.x) + "," + std::to_string(place.y));
+}
+
+}  // namespace
+
+void placeWindow(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
+                 std::optional<std::int32_t> savedY)
+{
+    if (!restoreSavedPlace(windows, label, savedX, savedY))
+        moveToDefaultPlace(windows, label);
+}
+
+void placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX, std::optional<std::int32_t> savedY)
+{
+    if (restoreSavedPlace(windows, kPocketWindow, savedX, savedY))
+        return;
+    const auto widget = windows.outerPosition(kMainWindow);
+    const auto widgetSize = windows.outerSize(kMainWindow);
+    const auto monitor = windows.monitorOf(kMainWindow);
+    const auto size = windows.outerSize(kPocketWindow);
+    if (!widget || !widgetSize || !monitor || !size) {
+        moveToDefaultPlace(windows, kPocketWindow);
+        return;
+    }
+    const Point place = besideCard(Rect{widget->x, widget->y, widgetSize->width, widgetSize->height}, *size, *monitor);
+    windows.move(kPocketWindow, place);
+    debug_log("beside card " + std::to_string(place.x) + "," + std::to_string(place.y));
 }
 
 void fitWindow(WindowSystem& windows, std::string_view label, double cardWidth, double cardHeight)

@@ -26,6 +26,12 @@ bool acceptsSavedPosition(const Monitor& monitor, std::int64_t x, std::int64_t y
 // Placement rule, step 3: x = L + WA − 370·s, y = T − 14·s on the primary monitor.
 Point defaultPlace(const Monitor& primary);
 
+// Where a stopwatch window with no place of its own goes: beside the widget's card, 8·s apart,
+// so that neither covers the other, with the stopwatch's card inside the work area. Left of
+// the card with the tops aligned comes first, since the card grows downwards as panels open;
+// then right of it, then below and above it with the right edges aligned.
+Point besideCard(const Rect& widgetOuter, Size pocketOuter, const Monitor& monitor);
+
 // Move settling, step 5: snap the card to an edge of the monitor's work area when it lies
 // within 18·s of it, leaving a gap of 8·s; the left and top edges win over right and bottom.
 Point snapToEdges(Point outer, Size outerSize, const Monitor& monitor);
@@ -47,6 +53,11 @@ FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor
 // is left where it is.
 void placeWindow(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
                  std::optional<std::int32_t> savedY);
+
+// The placement rule for the stopwatch window: its saved position when usable, else beside
+// the widget's card as it is now, else (the widget cannot be read) the default place. Logs
+// like placeWindow, and "beside card" when it goes there.
+void placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX, std::optional<std::int32_t> savedY);
 
 // The command `fit` for the calling window, with the "fit" log line.
 void fitWindow(WindowSystem& windows, std::string_view label, double cardWidth, double cardHeight);

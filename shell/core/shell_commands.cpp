@@ -2,6 +2,7 @@
 
 #include "core/placement.h"
 #include "core/site_path.h"
+#include "core/widget_operations.h"
 #include "core/zone_offsets.h"
 
 #include <memory>
@@ -79,8 +80,11 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                       }});
 
     table.add("ready", {{}, true, [ctx](const CommandCall& call) {
-                            if (*call.window == kPocketWindow && !ctx->pocketDetached())
+                            if (*call.window == kPocketWindow) {
+                                if (ctx->pocketDetached())
+                                    showPocketWindow(ctx->windows);
                                 return CommandResult::success();
+                            }
                             ctx->windows.show(*call.window, /*focus=*/false);
                             return CommandResult::success();
                         }});

@@ -8,13 +8,21 @@ WidgetOperations::WidgetOperations(WindowSystem& windows, std::function<bool()> 
 {
 }
 
+void showPocketWindow(WindowSystem& windows)
+{
+    windows.show(kPocketWindow, false);
+    // A window shown without focus goes under the focused one, and beside each other the
+    // stopwatch is the small one that must stay in sight.
+    windows.raise(kPocketWindow);
+}
+
 void WidgetOperations::showWidget()
 {
     if (!windows_.exists(kMainWindow))
         return;
     windows_.show(kMainWindow, true);
     if (pocketDetached_() && windows_.exists(kPocketWindow))
-        windows_.show(kPocketWindow, false);
+        showPocketWindow(windows_);
 }
 
 void WidgetOperations::toggleWidget()
@@ -36,12 +44,13 @@ void WidgetOperations::hideWidget()
 
 void WidgetOperations::resetPositions()
 {
-    if (windows_.exists(kPocketWindow))
-        placeWindow(windows_, kPocketWindow, std::nullopt, std::nullopt);
-    if (windows_.exists(kMainWindow)) {
+    // The widget first: the stopwatch's default place is beside the widget's card.
+    if (windows_.exists(kMainWindow))
         placeWindow(windows_, kMainWindow, std::nullopt, std::nullopt);
+    if (windows_.exists(kPocketWindow))
+        placePocketWindow(windows_, std::nullopt, std::nullopt);
+    if (windows_.exists(kMainWindow))
         showWidget();
-    }
 }
 
 void WidgetOperations::applyPocketEffect(const PocketWindowEffect& effect)
@@ -49,7 +58,7 @@ void WidgetOperations::applyPocketEffect(const PocketWindowEffect& effect)
     if (windows_.exists(kPocketWindow)) {
         using Visibility = PocketWindowEffect::Visibility;
         if (effect.pocketWindow == Visibility::Show)
-            windows_.show(kPocketWindow, false);
+            showPocketWindow(windows_);
         else if (effect.pocketWindow == Visibility::Hide)
             windows_.hide(kPocketWindow);
     }

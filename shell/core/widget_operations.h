@@ -5,6 +5,9 @@
 
 #include <functional>
 
+// Shows the stopwatch window without focus, above the widget.
+void showPocketWindow(WindowSystem& windows);
+
 // Bringing the widget up and putting it away, with the stopwatch window as its companion:
 // the stopwatch window is on screen only while the stopwatch is detached and the widget is up.
 class WidgetOperations {
@@ -17,8 +20,8 @@ public:
     void toggleWidget();
     // The widget and then the stopwatch window; the stopwatch record is left alone.
     void hideWidget();
-    // Both windows to the default place (stopwatch first), then showWidget. Writes nothing:
-    // the moves are settled and saved like any other.
+    // The widget to the default place and the stopwatch window beside its card, then
+    // showWidget. Writes nothing: the moves are settled and saved like any other.
     void resetPositions();
     // The stopwatch window after a successful stopwatch action.
     void applyPocketEffect(const PocketWindowEffect& effect);

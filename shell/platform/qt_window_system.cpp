@@ -1,5 +1,6 @@
 #include "platform/qt_window_system.h"
 
+#include "platform/native_window.h"
 #include "platform/web_window.h"
 
 #include <QGuiApplication>
@@ -33,8 +34,25 @@ Rect physicalRect(const QScreen& screen, const QRect& logical)
 
 Monitor monitorFrom(const QScreen& screen)
 {
-    return {screen.name().toStdString(), screen.devicePixelRatio(), physicalRect(screen, screen.geometry()),
-            physicalRect(screen, screen.availableGeometry())};
+    const Rect bounds = physicalRect(screen, screen.geometry());
+    // Qt's logical work area is rounded at a fractional scale; the desktop's own is exact.
+    const auto work = native_window::workArea(QRect(bounds.x, bounds.y, bounds.width, bounds.height));
+    return {screen.name().toStdString(), screen.devicePixelRatio(), bounds,
+            work ? Rect{work->x(), work->y(), work->width(), work->height()}
+                 : physicalRect(screen, screen.availableGeometry())};
+}
+
+// The window's handle when it has a native window already.
+QWindow* nativeHandle(const WebWindow& window)
+{
+    QWindow* handle = window.windowHandle();
+    return handle && handle->handle() ? handle : nullptr;
+}
+
+std::optional<QRect> nativeFrame(const WebWindow& window)
+{
+    QWindow* handle = nativeHandle(window);
+    return handle ? native_window::frame(*handle) : std::nullopt;
 }
 
 // The screen whose physical area holds the point; the primary one otherwise.
@@ -97,6 +115,8 @@ std::optional<Point> QtWindowSystem::outerPosition(std::string_view label) const
     const WebWindow* window = find(label);
     if (!window || !window->screen())
         return std::nullopt;
+    if (const auto frame = nativeFrame(*window))
+        return Point{frame->x(), frame->y()};
     const QPoint physical = toPhysical(*window->screen(), window->frameGeometry().topLeft());
     return Point{physical.x(), physical.y()};
 }
@@ -106,6 +126,8 @@ std::optional<Size> QtWindowSystem::outerSize(std::string_view label) const
     const WebWindow* window = find(label);
     if (!window || !window->screen())
         return std::nullopt;
+    if (const auto frame = nativeFrame(*window))
+        return Size{frame->width(), frame->height()};
     const qreal ratio = window->screen()->devicePixelRatio();
     const QSize logical = window->frameGeometry().size();
     return Size{qFloor(logical.width() * ratio), qFloor(logical.height() * ratio)};
@@ -117,7 +139,13 @@ bool QtWindowSystem::move(std::string_view label, Point physical)
     QScreen* screen = screenAtPhysical(physical);
     if (!window || !screen)
         return false;
-    window->move(toLogical(*screen, QPoint(physical.x, physical.y)));
+    // A native window from the start, so that even the first place is exact.
+    window->winId();
+    QWindow* handle = window->windowHandle();
+    // Qt's own idea first, within a pixel at a fractional scale: it gives the window manager
+    // its placement hint, and Qt's next resize request carries it.
+    handle->setPosition(toLogical(*screen, QPoint(physical.x, physical.y)));
+    native_window::moveTo(*handle, QPoint(physical.x, physical.y));
     return true;
 }
 
@@ -128,7 +156,16 @@ bool QtWindowSystem::setInnerSize(std::string_view label, double logicalWidth, d
         return false;
     // Truncated, so a height limited to the work area never rounds past its bottom.
     const auto clampToInt = [](double value) { return static_cast<int>(std::clamp(value, 1.0, 32767.0)); };
+    // Qt's resize request carries Qt's idea of the position, which a reparenting window
+    // manager can leave stale and a fractional scale rounds: make it the real one first, and
+    // put the window back on its exact pixel after.
+    const auto frame = nativeFrame(*window);
+    QScreen* screen = frame ? screenAtPhysical(Point{frame->x(), frame->y()}) : nullptr;
+    if (screen)
+        window->windowHandle()->setPosition(toLogical(*screen, frame->topLeft()));
     window->setFixedSize(clampToInt(logicalWidth), clampToInt(logicalHeight));
+    if (screen)
+        native_window::moveTo(*window->windowHandle(), frame->topLeft());
     return true;
 }
 
@@ -138,11 +175,19 @@ bool QtWindowSystem::show(std::string_view label, bool focus)
     if (!window)
         return false;
     window->setAttribute(Qt::WA_ShowWithoutActivating, !focus);
-    window->show();
+    // Minimised or put away by "show desktop", the window is still shown as far as Qt knows.
+    QWindow* handle = nativeHandle(*window);
+    const bool putAway = handle && window->isVisible() && native_window::isOnScreen(*handle) == false;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
     if (focus) {
         window->raise();
         window->activateWindow();
     }
+    if (putAway)
+        native_window::bringBack(*handle, focus);
     return true;
 }
 
@@ -160,7 +205,19 @@ std::optional<bool> QtWindowSystem::isVisible(std::string_view label) const
     const WebWindow* window = find(label);
     if (!window)
         return std::nullopt;
-    return window->isVisible();
+    if (QWindow* handle = nativeHandle(*window))
+        if (const auto onScreen = native_window::isOnScreen(*handle))
+            return onScreen;
+    return window->isVisible() && !window->isMinimized();
+}
+
+bool QtWindowSystem::raise(std::string_view label)
+{
+    WebWindow* window = find(label);
+    if (!window)
+        return false;
+    window->raise();
+    return true;
 }
 
 bool QtWindowSystem::setAlwaysOnTop(std::string_view label, bool on)
@@ -175,7 +232,12 @@ bool QtWindowSystem::setAlwaysOnTop(std::string_view label, bool on)
 bool QtWindowSystem::startDrag(std::string_view label)
 {
     WebWindow* window = find(label);
-    return window && window->windowHandle() && window->windowHandle()->startSystemMove();
+    QWindow* handle = window ? nativeHandle(*window) : nullptr;
+    if (!handle)
+        return false;
+    if (const auto started = native_window::startMoveUnderPointer(*handle))
+        return *started;
+    return handle->startSystemMove();
 }
 
 void QtSettleTimers::restart(std::string_view label, std::chrono::milliseconds delay, std::function<void()> onTimeout)

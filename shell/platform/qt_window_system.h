@@ -28,6 +28,7 @@ public:
     bool show(std::string_view label, bool focus) override;
     bool hide(std::string_view label) override;
     std::optional<bool> isVisible(std::string_view label) const override;
+    bool raise(std::string_view label) override;
     bool setAlwaysOnTop(std::string_view label, bool on) override;
     bool startDrag(std::string_view label) override;
 

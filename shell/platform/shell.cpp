@@ -59,14 +59,16 @@ void Shell::start()
     host_->createWindows();
 
     const Prefs prefs = state_->prefs();
-    if (windows_.exists(kPocketWindow)) {
-        placeWindow(windows_, kPocketWindow, prefs.pocket_px, prefs.pocket_py);
-        windows_.setAlwaysOnTop(kPocketWindow, prefs.always_on_top);
-    }
     if (!windows_.exists(kMainWindow))
         throw StartupError("main window");
+    // Always on top before placing: set on a window that exists natively already, Qt would
+    // re-create it at its next show. The widget before the stopwatch, which goes beside it.
     windows_.setAlwaysOnTop(kMainWindow, prefs.always_on_top);
     placeWindow(windows_, kMainWindow, prefs.px, prefs.py);
+    if (windows_.exists(kPocketWindow)) {
+        windows_.setAlwaysOnTop(kPocketWindow, prefs.always_on_top);
+        placePocketWindow(windows_, prefs.pocket_px, prefs.pocket_py);
+    }
 
     // A page that never sends `ready` still gets its window shown. Once the widget has been
     // shown the net has done its job; firing later would undo a hide by the user.

@@ -33,9 +33,10 @@ void WebWindow::loadDocument()
 void WebWindow::setAlwaysOnTop(bool on)
 {
     // The widget-level flag call would hide the window; the window handle's does not.
-    if (QWindow* handle = windowHandle())
+    if (QWindow* handle = windowHandle()) {
         handle->setFlag(Qt::WindowStaysOnTopHint, on);
-    else
+        limitWindowActions(*handle);
+    } else
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
 }
 
@@ -54,7 +55,9 @@ void WebWindow::moveEvent(QMoveEvent* event)
 void WebWindow::showEvent(QShowEvent* event)
 {
     QWebEngineView::showEvent(event);
-    if (QWindow* handle = windowHandle())
+    if (QWindow* handle = windowHandle()) {
         keepOffTaskbar(*handle);
+        limitWindowActions(*handle);
+    }
     emit shown();
 }

@@ -49,6 +49,21 @@ function freePort() {
   });
 }
 
+// The text of a string property in xprop's output, which escapes quotes, backslashes and, outside
+// a UTF-8 locale, every byte that is not printable ASCII (as \ooo).
+function xpropText(output, name) {
+  const match = new RegExp(`^${name}\\([A-Z0-9_]+\\) = "(.*)"$`, "m").exec(output);
+  if (!match) return null;
+  const bytes = [];
+  for (let i = 0; i < match[1].length; i++) {
+    const c = match[1][i];
+    if (c !== "\\") bytes.push(...Buffer.from(c, "utf8"));
+    else if (/[0-7]{3}/.test(match[1].slice(i + 1, i + 4))) bytes.push(parseInt(match[1].slice(i + 1, i + 4), 8)), (i += 3);
+    else bytes.push(match[1].charCodeAt(++i));
+  }
+  return Buffer.from(bytes).toString("utf8");
+}
+
 // One X session: Xvfb, openbox, xcompmgr and (optionally) trayer.
 class Desktop {
   constructor({ dpi = 96, width = 1920, height = 1080, tray = true } = {}) {
@@ -169,10 +184,20 @@ class App {
     });
   }
 
-  // X window id of a window by its title, among the program's windows that have a real size.
+  // The program's X windows, whatever their titles.
+  windowIds() {
+    return this.desktop.x(["xdotool", "search", "--all", "--pid", String(this.process.pid), "--name", ""]).split("\n").filter(Boolean);
+  }
+
+  // A window's title as desktops show it: _NET_WM_NAME, in UTF-8.
+  netWmName(id) {
+    return xpropText(this.desktop.x(["xprop", "-id", id, "_NET_WM_NAME"]), "_NET_WM_NAME");
+  }
+
+  // X window id of a window by its exact title, among the program's windows that have a real size.
   windowId(title) {
-    const ids = this.desktop.x(["xdotool", "search", "--all", "--pid", String(this.process.pid), "--name", `^${title}$`]).split("\n").filter(Boolean);
-    for (const id of ids) {
+    for (const id of this.windowIds()) {
+      if (this.netWmName(id) !== title) continue;
       const info = this.desktop.x(["xwininfo", "-id", id]);
       if (/Width: (\d+)/.exec(info) && Number(/Width: (\d+)/.exec(info)[1]) > 10) return id;
     }
@@ -274,4 +299,4 @@ function useSession(desktopOptions = {}) {
   return session;
 }
 
-module.exports = { Desktop, User, App, useSession, waitFor, sleep, programProcesses, BINARY, ROOT, BUNDLE_ID, execFileSync };
+module.exports = { xpropText, Desktop, User, App, useSession, waitFor, sleep, programProcesses, BINARY, ROOT, BUNDLE_ID, execFileSync };

@@ -2,6 +2,7 @@
 
 #include "core/window_system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -11,6 +12,8 @@
 // A scripted window system: monitors with their bounds, work areas and scale factors, one of
 // them primary, and windows by label. Switches make queries or operations fail; every
 // operation (not the queries) is recorded in `calls` as text, e.g. "move main 1550,11".
+// Shown windows are stacked like a window manager that keeps focus from being stolen: one
+// shown with focus goes on top, one shown without focus goes just under the focused window.
 class FakeWindowSystem : public WindowSystem {
 public:
     struct Window {
@@ -28,6 +31,8 @@ public:
     std::optional<int> primary;  // index into `screens`
     std::map<std::string, Window, std::less<>> windows;
     std::vector<std::string> calls;
+    std::vector<std::string> stacking;  // shown windows, bottom first
+    std::string focused;
 
     bool failMonitors = false;
     bool failPrimary = false;
@@ -138,6 +143,14 @@ public:
         Window* window = operable(label);
         if (!window)
             return false;
+        if (focus) {
+            unstack(label);
+            stacking.emplace_back(label);
+            focused = std::string(label);
+        } else if (!window->visible) {
+            const auto under = std::find(stacking.begin(), stacking.end(), focused);
+            stacking.emplace(under, label);
+        }
         window->visible = true;
         return true;
     }
@@ -149,6 +162,18 @@ public:
         if (!window)
             return false;
         window->visible = false;
+        unstack(label);
+        return true;
+    }
+
+    bool raise(std::string_view label) override
+    {
+        record("raise", label, "");
+        Window* window = operable(label);
+        if (!window || !window->visible)
+            return window != nullptr;
+        unstack(label);
+        stacking.emplace_back(label);
         return true;
     }
 
@@ -177,6 +202,8 @@ public:
     }
 
 private:
+    void unstack(std::string_view label) { std::erase(stacking, std::string(label)); }
+
     static std::string number(double value)
     {
         std::string text = std::to_string(value);  // 345.000000

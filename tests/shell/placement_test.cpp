@@ -187,6 +187,113 @@ TEST(SavedPosition, ExtremeValuesDoNotOverflow)
               (Point{kMax, kMin}));
 }
 
+// --- the stopwatch beside the widget ---------------------------------------------------
+
+Rect cardOf(const Rect& outer, double s)
+{
+    const int m = px(s, 22);
+    return {outer.x + m, outer.y + m, outer.width - 2 * m, outer.height - 2 * m};
+}
+
+bool overlap(const Rect& a, const Rect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool inside(const Rect& inner, const Rect& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+struct BesideCase {
+    const char* name;
+    double scale;
+    Point widget;       // logical, like the sizes: scaled by the case's scale
+    Size widgetSize;
+    Size pocketSize;
+    Point expected;     // physical
+};
+
+class BesideCard : public ::testing::TestWithParam<BesideCase> {};
+
+TEST_P(BesideCard, NeitherCardCoversTheOtherAndTheStopwatchStaysInTheWorkArea)
+{
+    const BesideCase& c = GetParam();
+    const double s = c.scale;
+    const Monitor monitor = builtIn(s);
+    const Rect widget{px(s, c.widget.x), px(s, c.widget.y), px(s, c.widgetSize.width), px(s, c.widgetSize.height)};
+    const Size pocketSize{px(s, c.pocketSize.width), px(s, c.pocketSize.height)};
+
+    const Point place = besideCard(widget, pocketSize, monitor);
+
+    EXPECT_EQ(place, c.expected);
+    const Rect pocketCard = cardOf(Rect{place.x, place.y, pocketSize.width, pocketSize.height}, s);
+    EXPECT_FALSE(overlap(pocketCard, cardOf(widget, s)));
+    EXPECT_TRUE(inside(pocketCard, monitor.workArea));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, BesideCard,
+    ::testing::Values(
+        // The widget at its default place, before and after its first fit: left of its card,
+        // tops aligned, 8 apart (1550 + 22 - 8 - 326 = 1238).
+        BesideCase{"DefaultPlaceBeforeFit", 1, {1550, 11}, {384, 600}, {348, 185}, {1238, 11}},
+        BesideCase{"DefaultPlaceAfterFit", 1, {1550, 11}, {384, 462}, {348, 185}, {1238, 11}},
+        BesideCase{"DefaultPlaceScaleTwo", 2, {1550, 11}, {384, 462}, {348, 185}, {2476, 22}},
+        BesideCase{"DefaultPlaceScaleOneAndAHalf", 1.5, {1550, 11}, {384, 462}, {348, 185}, {1857, 16}},
+        // No room on the left: right of the card (10 + 384 - 22 + 8 - 22).
+        BesideCase{"AgainstTheLeftEdge", 1, {10, 300}, {384, 462}, {348, 185}, {358, 300}},
+        // A card as wide as the screen: below it, right edges aligned (0 + 1920 - 348,
+        // 11 + 500 - 22 + 8 - 22), or above it when it reaches down to the bottom.
+        BesideCase{"WideCardBelow", 1, {0, 11}, {1920, 500}, {348, 185}, {1572, 475}},
+        BesideCase{"WideCardAbove", 1, {0, 600}, {1920, 502}, {348, 185}, {1572, 451}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PocketPlacement, SavedPlaceElseBesideTheWidgetElseTheDefaultPlace)
+{
+    FakeWindowSystem ws;
+    ws.addScreen(builtIn(1), /*isPrimary=*/true);
+    ws.addWindow("main", {1550, 11}, {384, 462});
+    ws.addWindow("pocket", {}, {348, 185});
+
+    placePocketWindow(ws, 200, 300);
+    EXPECT_EQ(ws.window("pocket").position, (Point{200, 300}));
+
+    placePocketWindow(ws, std::nullopt, std::nullopt);
+    EXPECT_EQ(ws.window("pocket").position, (Point{1238, 11}));
+
+    // The widget moved by the user: beside it where it is now.
+    ws.window("main").position = {600, 400};
+    placePocketWindow(ws, 5000, 300);  // off every screen
+    EXPECT_EQ(ws.window("pocket").position, (Point{288, 400}));  // 622 - 8 - 326
+
+    ws.failPosition = true;
+    placePocketWindow(ws, std::nullopt, std::nullopt);
+    EXPECT_EQ(ws.window("pocket").position, (Point{1550, 11}));
+}
+
+TEST(PocketPlacement, NoRoomOnAnySideStillKeepsTheCardInTheWorkArea)
+{
+    const Monitor monitor = builtIn(1);
+    const Point place = besideCard(Rect{-10, 0, 1940, 1100}, Size{348, 185}, monitor);
+    EXPECT_EQ(place, (Point{-22, 3}));  // as close as it gets to left of the card, tops aligned
+}
+
+TEST(PocketPlacement, LogsWhereItWent)
+{
+    LogCapture log;
+    FakeWindowSystem ws;
+    ws.addScreen(builtIn(1), /*isPrimary=*/true);
+    ws.addWindow("main", {1550, 11}, {384, 462});
+    ws.addWindow("pocket", {}, {348, 185});
+    placePocketWindow(ws, std::nullopt, std::nullopt);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"prefs px=- py=-", "beside card 1238,11"}));
+}
+
 // --- edge snap ----------------------------------------------------------------------------
 
 struct SnapCase {

@@ -246,7 +246,16 @@ TEST_F(ShellCommandsTest, ReadyFromTheDockedStopwatchDoesNothing)
 
     detached = true;
     ASSERT_TRUE(call("ready", "pocket").ok);
-    EXPECT_EQ(ws.calls, std::vector<std::string>{"show pocket nofocus"});
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"show pocket nofocus", "raise pocket"}));
+}
+
+TEST_F(ShellCommandsTest, ADetachedStopwatchThatBecomesReadyAfterTheWidgetIsAboveIt)
+{
+    registerWithStopwatch();
+    detached = true;
+    ws.show("main", true);
+    ASSERT_TRUE(call("ready", "pocket").ok);
+    EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
 }
 
 TEST_F(ShellCommandsTest, WithoutTheStopwatchPieceThePocketCountsAsDocked)

@@ -30,7 +30,29 @@ TEST_F(WidgetOperationsTest, ShowBringsADetachedStopwatchAlongWithoutFocus)
     ws.calls.clear();
     detached = true;
     widget.showWidget();
-    EXPECT_EQ(ws.calls, (std::vector<std::string>{"show main focus", "show pocket nofocus"}));
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"show main focus", "show pocket nofocus", "raise pocket"}));
+}
+
+TEST_F(WidgetOperationsTest, BothShownTheStopwatchIsAboveTheWidget)
+{
+    detached = true;
+    widget.showWidget();
+    EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
+
+    // Hidden and shown again by the hot key, and brought up while already shown.
+    widget.toggleWidget();
+    EXPECT_TRUE(ws.stacking.empty());
+    widget.toggleWidget();
+    EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
+    widget.showWidget();
+    EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
+}
+
+TEST_F(WidgetOperationsTest, DetachingWhileTheWidgetHasTheFocusPutsTheStopwatchAboveIt)
+{
+    widget.showWidget();
+    widget.applyPocketEffect({Visibility::Show, false});
+    EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
 }
 
 TEST_F(WidgetOperationsTest, ToggleDecidesByVisibility)
@@ -55,11 +77,15 @@ TEST_F(WidgetOperationsTest, NothingHappensWithoutTheWidgetWindow)
     EXPECT_TRUE(ws.calls.empty());
 }
 
-TEST_F(WidgetOperationsTest, ResetPutsBothWindowsOnTheMainScreenStopwatchFirst)
+TEST_F(WidgetOperationsTest, ResetPutsTheWidgetInTheCornerAndTheStopwatchBesideItsCard)
 {
+    detached = true;
     widget.resetPositions();
-    // x = 0 + 2880 - 370*2, y = 50 - 14*2 on the primary screen at scale 2.
-    EXPECT_EQ(ws.calls, (std::vector<std::string>{"move pocket 2140,22", "move main 2140,22", "show main focus"}));
+    // x = 0 + 2880 - 370*2, y = 50 - 14*2 on the primary screen at scale 2; the stopwatch's
+    // card 16 left of the widget's card (2140 + 44 - 16 - (696 - 44)), tops aligned.
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"move main 2140,22", "move pocket 1516,22", "show main focus",
+                                                  "show pocket nofocus", "raise pocket"}));
+    EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
 }
 
 struct EffectCase {
@@ -78,7 +104,7 @@ TEST_P(PocketEffect, MovesOnlyWhatTheRuleSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, PocketEffect,
-    ::testing::Values(EffectCase{"detach", {Visibility::Show, false}, {"show pocket nofocus"}},
+    ::testing::Values(EffectCase{"detach", {Visibility::Show, false}, {"show pocket nofocus", "raise pocket"}},
                       EffectCase{"dock", {Visibility::Hide, true}, {"hide pocket", "show main nofocus"}},
                       EffectCase{"lap", {Visibility::Keep, false}, {}}),
     [](const auto& info) { return std::string(info.param.name); });

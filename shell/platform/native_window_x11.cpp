@@ -1,0 +1,171 @@
+#include "platform/native_window.h"
+
+#include "platform/xcb_support.h"
+
+#include <QWindow>
+
+namespace native_window {
+
+namespace {
+
+// ICCCM WM_STATE values.
+constexpr uint32_t kNormalState = 1;
+constexpr uint32_t kIconicState = 3;
+
+// _NET_WM_MOVERESIZE directions and the source "a normal application".
+constexpr uint32_t kMoveResizeMove = 8;
+constexpr uint32_t kMoveResizeCancel = 11;
+constexpr uint32_t kFromApplication = 1;
+// _NET_ACTIVE_WINDOW source: a direct request of the user (the hot key, the tray, a launch).
+constexpr uint32_t kFromUser = 2;
+
+struct Extents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+// Decorations the window manager draws around the window: none for ours, which are frameless,
+// but the outer rectangle is what the rules speak of.
+Extents frameExtents(xcb_connection_t* connection, xcb_window_t id)
+{
+    const auto values = xcb::property32(connection, id, xcb::atom(connection, "_NET_FRAME_EXTENTS"));
+    if (values.size() != 4)
+        return {};
+    return {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+            static_cast<int>(values[3])};
+}
+
+std::optional<xcb_query_pointer_reply_t> queryPointer(xcb_connection_t* connection)
+{
+    const xcb::Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, xcb::root(connection)), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return *reply;
+}
+
+}  // namespace
+
+std::optional<QRect> frame(QWindow& window)
+{
+    xcb_connection_t* connection = xcb::connection();
+    const xcb_window_t id = xcb::windowOf(window);
+    if (!connection || id == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const auto translateCookie = xcb_translate_coordinates(connection, id, xcb::root(connection), 0, 0);
+    const auto geometryCookie = xcb_get_geometry(connection, id);
+    const xcb::Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(connection, translateCookie, nullptr));
+    const xcb::Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometryCookie, nullptr));
+    if (!origin || !geometry)
+        return std::nullopt;
+    const Extents extents = frameExtents(connection, id);
+    return QRect(origin->dst_x - extents.left, origin->dst_y - extents.top,
+                 geometry->width + extents.left + extents.right, geometry->height + extents.top + extents.bottom);
+}
+
+bool moveTo(QWindow& window, QPoint physical)
+{
+    xcb_connection_t* connection = xcb::connection();
+    const xcb_window_t id = xcb::windowOf(window);
+    if (!connection || id == XCB_WINDOW_NONE)
+        return false;
+    const Extents extents = frameExtents(connection, id);
+    const int32_t values[] = {physical.x() + extents.left, physical.y() + extents.top};
+    xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(connection);
+    return true;
+}
+
+std::optional<QRect> workArea(const QRect& screenBounds)
+{
+    xcb_connection_t* connection = xcb::connection();
+    if (!connection)
+        return std::nullopt;
+    const xcb_window_t root = xcb::root(connection);
+    const auto areas = xcb::property32(connection, root, xcb::atom(connection, "_NET_WORKAREA"));
+    const auto current = xcb::property32(connection, root, xcb::atom(connection, "_NET_CURRENT_DESKTOP"));
+    const std::size_t desktop = current.empty() ? 0 : current[0];
+    if (areas.size() < 4 * (desktop + 1))
+        return std::nullopt;
+    const uint32_t* area = &areas[4 * desktop];
+    const QRect workArea = QRect(static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
+                                 static_cast<int>(area[3])) &
+                           screenBounds;
+    if (workArea.isEmpty())
+        return std::nullopt;
+    return workArea;
+}
+
+std::optional<bool> startMoveUnderPointer(QWindow& window)
+{
+    xcb_connection_t* connection = xcb::connection();
+    const xcb_window_t id = xcb::windowOf(window);
+    if (!connection || id == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const xcb_atom_t moveResize = xcb::atom(connection, "_NET_WM_MOVERESIZE");
+    if (!xcb::hasAtom(connection, xcb::root(connection), xcb::atom(connection, "_NET_SUPPORTED"), moveResize))
+        return false;
+    // The page asks after the press has travelled through the web engine: a quick click may
+    // be over already, and a move started then would follow the pointer until the next click.
+    const auto pointer = queryPointer(connection);
+    if (!pointer || !(pointer->mask & XCB_BUTTON_MASK_1))
+        return false;
+
+    // The window manager takes the pointer over, from where it is now on the root window.
+    xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    xcb::sendToWindowManager(connection, id, moveResize,
+                             {static_cast<uint32_t>(pointer->root_x), static_cast<uint32_t>(pointer->root_y),
+                              kMoveResizeMove, XCB_BUTTON_INDEX_1, kFromApplication});
+    // A release in the moment before the window manager's grab is never reported to it.
+    const auto after = queryPointer(connection);
+    if (after && !(after->mask & XCB_BUTTON_MASK_1))
+        xcb::sendToWindowManager(connection, id, moveResize, {0, 0, kMoveResizeCancel, 0, kFromApplication});
+    return true;
+}
+
+std::optional<bool> isOnScreen(QWindow& window)
+{
+    xcb_connection_t* connection = xcb::connection();
+    const xcb_window_t id = xcb::windowOf(window);
+    if (!connection || id == XCB_WINDOW_NONE)
+        return std::nullopt;
+    if (!window.isVisible())
+        return false;
+    const auto wmState = xcb::property32(connection, id, xcb::atom(connection, "WM_STATE"));
+    if (!wmState.empty() && wmState[0] == kIconicState)
+        return false;
+    if (xcb::hasAtom(connection, id, xcb::atom(connection, "_NET_WM_STATE"),
+                     xcb::atom(connection, "_NET_WM_STATE_HIDDEN")))
+        return false;
+    const xcb::Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
+    if (!attributes)
+        return std::nullopt;
+    if (attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+        return true;
+    // Managed and yet not viewable: the desktop put it away. Not managed yet: the window
+    // manager has still to handle the map request of a show.
+    return wmState.empty() || wmState[0] != kNormalState;
+}
+
+void bringBack(QWindow& window, bool activate)
+{
+    xcb_connection_t* connection = xcb::connection();
+    const xcb_window_t id = xcb::windowOf(window);
+    if (!connection || id == XCB_WINDOW_NONE)
+        return;
+    // Mapping an iconic window asks the window manager to restore it (ICCCM).
+    xcb_map_window(connection, id);
+    // Only an activation makes the window manager leave "show desktop". Qt defers its own
+    // activation of a window that the desktop unmapped until it is mapped again, so it never
+    // comes; ask directly, as the user did.
+    if (activate)
+        xcb::sendToWindowManager(connection, id, xcb::atom(connection, "_NET_ACTIVE_WINDOW"),
+                                 {kFromUser, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0});
+    xcb_flush(connection);
+}
+
+}  // namespace native_window
