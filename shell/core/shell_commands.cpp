@@ -86,6 +86,8 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                                 return CommandResult::success();
                             }
                             ctx->windows.show(*call.window, /*focus=*/false);
+                            if (*call.window == kMainWindow)
+                                keepPocketAbove(ctx->windows);
                             return CommandResult::success();
                         }});
 

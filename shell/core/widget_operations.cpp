@@ -16,6 +16,12 @@ void showPocketWindow(WindowSystem& windows)
     windows.raise(kPocketWindow);
 }
 
+void keepPocketAbove(WindowSystem& windows)
+{
+    if (windows.exists(kPocketWindow) && windows.isVisible(kPocketWindow).value_or(false))
+        windows.raise(kPocketWindow);
+}
+
 void WidgetOperations::showWidget()
 {
     if (!windows_.exists(kMainWindow))
@@ -62,6 +68,8 @@ void WidgetOperations::applyPocketEffect(const PocketWindowEffect& effect)
         else if (effect.pocketWindow == Visibility::Hide)
             windows_.hide(kPocketWindow);
     }
-    if (effect.showWidget)
+    if (effect.showWidget) {
         windows_.show(kMainWindow, false);
+        keepPocketAbove(windows_);
+    }
 }

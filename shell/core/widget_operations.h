@@ -7,6 +7,8 @@
 
 // Shows the stopwatch window without focus, above the widget.
 void showPocketWindow(WindowSystem& windows);
+// After the widget window was shown: a stopwatch window on screen goes back above it.
+void keepPocketAbove(WindowSystem& windows);
 
 // Bringing the widget up and putting it away, with the stopwatch window as its companion:
 // the stopwatch window is on screen only while the stopwatch is detached and the widget is up.

@@ -12,6 +12,11 @@ class QWindow;
 // callers keep Qt's geometry and calls. Every function wants a window that has a native handle.
 namespace native_window {
 
+// From now on, whenever the window manager has put one of the program's windows on screen,
+// tells Qt where it really is: a reparenting window manager that places a window inside a
+// frame still at 0,0 leaves Qt with that position, and need not say when the frame moves.
+void followWindowManagerPlacement();
+
 // The outer rectangle.
 std::optional<QRect> frame(QWindow& window);
 // Moves the outer top-left corner exactly there; false when the platform cannot.

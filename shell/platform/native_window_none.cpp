@@ -3,6 +3,7 @@
 // Qt's own geometry and calls are exact enough on these systems.
 namespace native_window {
 
+void followWindowManagerPlacement() {}
 std::optional<QRect> frame(QWindow&) { return std::nullopt; }
 bool moveTo(QWindow&, QPoint) { return false; }
 std::optional<QRect> workArea(const QRect&) { return std::nullopt; }

@@ -2,6 +2,9 @@
 
 #include "platform/xcb_support.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 
 namespace native_window {
@@ -46,7 +49,67 @@ std::optional<xcb_query_pointer_reply_t> queryPointer(xcb_connection_t* connecti
     return *reply;
 }
 
+// A synthetic ConfigureNotify with the window's real root position, the form in which a window
+// manager reports a move of the frame (ICCCM 4.1.5); Qt takes its coordinates as they are.
+void reportRealPlace(xcb_connection_t* connection, xcb_window_t id)
+{
+    const auto translateCookie = xcb_translate_coordinates(connection, id, xcb::root(connection), 0, 0);
+    const auto geometryCookie = xcb_get_geometry(connection, id);
+    const xcb::Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(connection, translateCookie, nullptr));
+    const xcb::Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometryCookie, nullptr));
+    if (!origin || !geometry)
+        return;
+    xcb_configure_notify_event_t event{};
+    event.response_type = XCB_CONFIGURE_NOTIFY;
+    event.event = id;
+    event.window = id;
+    event.above_sibling = XCB_WINDOW_NONE;
+    event.x = origin->dst_x;
+    event.y = origin->dst_y;
+    event.width = geometry->width;
+    event.height = geometry->height;
+    xcb_send_event(connection, 0, id, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}
+
+// Watches the program's own windows being mapped by the window manager, which happens once it
+// has placed them.
+class PlacementFollower final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
+            return false;
+        const xcb_window_t id = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (xcb::windowOf(*window) == id) {
+                // After Qt has handled the map itself.
+                QTimer::singleShot(0, qGuiApp, [id] {
+                    if (xcb_connection_t* connection = xcb::connection())
+                        reportRealPlace(connection, id);
+                });
+                break;
+            }
+        }
+        return false;
+    }
+};
+
 }  // namespace
+
+void followWindowManagerPlacement()
+{
+    static PlacementFollower follower;
+    static bool installed = false;
+    if (!installed && xcb::connection()) {
+        qGuiApp->installNativeEventFilter(&follower);
+        installed = true;
+    }
+}
 
 std::optional<QRect> frame(QWindow& window)
 {

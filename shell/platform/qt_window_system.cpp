@@ -71,6 +71,7 @@ QScreen* screenAtPhysical(Point point)
 
 void QtWindowSystem::add(WebWindow* window)
 {
+    native_window::followWindowManagerPlacement();
     windows_.insert_or_assign(window->label().toStdString(), window);
 }
 
@@ -178,10 +179,14 @@ bool QtWindowSystem::show(std::string_view label, bool focus)
     // Minimised or put away by "show desktop", the window is still shown as far as Qt knows.
     QWindow* handle = nativeHandle(*window);
     const bool putAway = handle && window->isVisible() && native_window::isOnScreen(*handle) == false;
+    // A first show sends Qt's pending resize, with Qt's rounded idea of the position.
+    const auto frame = nativeFrame(*window);
     if (window->isMinimized())
         window->showNormal();
     else
         window->show();
+    if (frame && !putAway)
+        native_window::moveTo(*window->windowHandle(), frame->topLeft());
     if (focus) {
         window->raise();
         window->activateWindow();

@@ -77,7 +77,10 @@ void Shell::start()
             showSafetyNet_.stop();
     });
     showSafetyNet_.setSingleShot(true);
-    connect(&showSafetyNet_, &QTimer::timeout, this, [this] { windows_.show(kMainWindow, true); });
+    connect(&showSafetyNet_, &QTimer::timeout, this, [this] {
+        windows_.show(kMainWindow, true);
+        keepPocketAbove(windows_);
+    });
     showSafetyNet_.start(kShowSafetyNetMs);
 
     try {

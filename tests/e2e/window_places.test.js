@@ -43,7 +43,7 @@ async function settledAndSaved(app, user, key = ["px", "py"], title = WIDGET) {
     const now = s && g ? `${s[key[0]]},${s[key[1]]} ${g.x},${g.y}` : null;
     if (now !== last) [last, since] = [now, Date.now()];
     return s && g && s[key[0]] === g.x && s[key[1]] === g.y && Date.now() - since > 1500;
-  }, 15000);
+  }, 15000).catch(() => assert.fail(`saved and real place: ${last}\n${log(user)}`));
   return app.geometry(title);
 }
 
@@ -189,33 +189,36 @@ for (const tray of [true, false]) {
       shot(desk(), `stopwatch-detach-${where}`);
     });
 
-    test("minimise is not offered, and show desktop is undone by the hot key, a second launch and the tray", async () => {
+    test("minimise and show desktop are undone by the hot key, a second launch and the tray", async () => {
       writeDetachedStopwatch(session.user);
       const app = await session.launch();
       await waitFor("both windows", () => app.visible(WIDGET) && app.visible(STOPWATCH), 10000);
-      for (const title of [WIDGET, STOPWATCH]) {
-        const actions = desk().x(["xprop", "-id", app.windowId(title), "_NET_WM_ALLOWED_ACTIONS"]);
-        assert.match(actions, /_NET_WM_ACTION_MOVE/, title);
-        assert.doesNotMatch(actions, /_NET_WM_ACTION_MINIMIZE/, title);
-      }
-      // Asked anyway, the window manager keeps the widget on screen.
-      desk().x(["xdotool", "windowminimize", app.windowId(WIDGET)]);
-      await sleep(500);
-      assert.equal(app.visible(WIDGET), true, "minimise refused");
+      // Both ask the window manager for moving and closing only (Motif functions 0x24, flags
+      // 0x3); openbox keeps offering minimise anyway, so it must be undone too.
+      for (const title of [WIDGET, STOPWATCH])
+        assert.match(desk().x(["xprop", "-id", app.windowId(title), "_MOTIF_WM_HINTS"]), /= 0x3, 0x24, 0x0, 0x0, 0x0$/m, title);
 
+      const putAway = [
+        ["minimise", () => desk().x(["xdotool", "windowminimize", app.windowId(WIDGET)])],
+        ["show desktop", () => desk().x(["wmctrl", "-k", "on"])],
+      ];
       const ways = [
         ["the hot key", async () => hotKey(desk())],
         ["a second launch", async () => assert.deepEqual(await app.launchAgain(), { code: 0, signal: null })],
       ];
       if (tray) ways.push(["the tray", () => pickFromTray(desk(), app, TRAY_ITEMS.showHide)]);
-      for (const [name, bringBack] of ways) {
-        desk().x(["wmctrl", "-k", "on"]);
-        await waitFor("the desktop shown", () => !app.visible(WIDGET) && !app.visible(STOPWATCH), 5000);
-        if (name === "the hot key") shot(desk(), `show-desktop-${where}`);
-        await bringBack();
-        await waitFor(`both back through ${name}`, () => app.visible(WIDGET) && app.visible(STOPWATCH), 5000);
-        const active = /window id # (0x[0-9a-f]+)/i.exec(desk().x(["xprop", "-root", "_NET_ACTIVE_WINDOW"]));
-        assert.equal(Number(active && active[1]), Number(app.windowId(WIDGET)), `${name} focuses the widget`);
+      for (const [how, away] of putAway) {
+        for (const [name, bringBack] of ways) {
+          away();
+          await waitFor(`the widget put away by ${how}`, () => !app.visible(WIDGET), 5000);
+          if (name === "the hot key") shot(desk(), `${how.replace(" ", "-")}-${where}`);
+          await bringBack();
+          await waitFor(`both back after ${how} through ${name}`, () => app.visible(WIDGET) && app.visible(STOPWATCH), 5000);
+          await waitFor(`the widget focused after ${how} through ${name}`, () => {
+            const active = /window id # (0x[0-9a-f]+)/i.exec(desk().x(["xprop", "-root", "_NET_ACTIVE_WINDOW"]));
+            return active && Number(active[1]) === Number(app.windowId(WIDGET));
+          }, 5000);
+        }
       }
       shot(desk(), `back-${where}`);
     });

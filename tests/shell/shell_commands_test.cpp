@@ -249,12 +249,18 @@ TEST_F(ShellCommandsTest, ReadyFromTheDockedStopwatchDoesNothing)
     EXPECT_EQ(ws.calls, (std::vector<std::string>{"show pocket nofocus", "raise pocket"}));
 }
 
-TEST_F(ShellCommandsTest, ADetachedStopwatchThatBecomesReadyAfterTheWidgetIsAboveIt)
+TEST_F(ShellCommandsTest, ADetachedStopwatchIsAboveTheWidgetWhicheverPageIsReadyFirst)
 {
     registerWithStopwatch();
     detached = true;
     ws.show("main", true);
     ASSERT_TRUE(call("ready", "pocket").ok);
+    EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
+
+    ws.hide("main");
+    ws.hide("pocket");
+    ASSERT_TRUE(call("ready", "pocket").ok);
+    ASSERT_TRUE(call("ready", "main").ok);
     EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
 }
 
