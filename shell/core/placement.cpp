@@ -173,8 +173,8 @@ namespace {
 
 // Placement rule, steps 1 and 2: logs the monitors and the saved place, and moves the window
 // there when some monitor accepts it.
-bool restoreSavedPlace(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
-                       std::optional<std::int32_t> savedY)
+std::optional<Point> restoreSavedPlace(WindowSystem& windows, std::string_view label,
+                                       std::optional<std::int32_t> savedX, std::optional<std::int32_t> savedY)
 {
     const auto monitors = windows.monitors();
     if (monitors) {
@@ -191,37 +191,40 @@ bool restoreSavedPlace(WindowSystem& windows, std::string_view label, std::optio
         for (const Monitor& monitor : *monitors) {
             if (acceptsSavedPosition(monitor, *savedX, *savedY)) {
                 windows.move(label, Point{*savedX, *savedY});
-                return true;
+                return Point{*savedX, *savedY};
             }
         }
     }
-    return false;
+    return std::nullopt;
 }
 
-void moveToDefaultPlace(WindowSystem& windows, std::string_view label)
+std::optional<Point> moveToDefaultPlace(WindowSystem& windows, std::string_view label)
 {
     const auto primary = windows.primaryMonitor();
     if (!primary)
-        return;
+        return std::nullopt;
     const Point place = defaultPlace(*primary);
     windows.move(label, place);
     debug_log("default place " + std::to_string(place.x) + "," + std::to_string(place.y));
+    return place;
 }
 
 }  // namespace
 
-void placeWindow(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
-                 std::optional<std::int32_t> savedY)
+std::optional<Point> placeWindow(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
+                                 std::optional<std::int32_t> savedY)
 {
-    if (!restoreSavedPlace(windows, label, savedX, savedY))
-        moveToDefaultPlace(windows, label);
+    if (const auto place = restoreSavedPlace(windows, label, savedX, savedY))
+        return place;
+    return moveToDefaultPlace(windows, label);
 }
 
-void placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX, std::optional<std::int32_t> savedY)
+void placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX, std::optional<std::int32_t> savedY,
+                       std::optional<Point> widgetPlace)
 {
     if (restoreSavedPlace(windows, kPocketWindow, savedX, savedY))
         return;
-    const auto widget = windows.outerPosition(kMainWindow);
+    const auto widget = widgetPlace ? widgetPlace : windows.outerPosition(kMainWindow);
     const auto widgetSize = windows.outerSize(kMainWindow);
     const auto monitor = windows.monitorOf(kMainWindow);
     const auto size = windows.outerSize(kPocketWindow);

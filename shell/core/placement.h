@@ -51,13 +51,16 @@ FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor
 // The placement rule for one window with its saved position; logs "monitor",
 // "prefs" and, when it falls back, "default place". With no usable primary monitor the window
 // is left where it is.
-void placeWindow(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
-                 std::optional<std::int32_t> savedY);
+// Answers where it put the window.
+std::optional<Point> placeWindow(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
+                                 std::optional<std::int32_t> savedY);
 
 // The placement rule for the stopwatch window: its saved position when usable, else beside
-// the widget's card as it is now, else (the widget cannot be read) the default place. Logs
-// like placeWindow, and "beside card" when it goes there.
-void placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX, std::optional<std::int32_t> savedY);
+// the widget's card, else (the widget cannot be read) the default place. `widgetPlace` is
+// where the widget was just put, which a window system may not report back at once. Logs like
+// placeWindow, and "beside card" when it goes there.
+void placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX, std::optional<std::int32_t> savedY,
+                       std::optional<Point> widgetPlace = std::nullopt);
 
 // The command `fit` for the calling window, with the "fit" log line.
 void fitWindow(WindowSystem& windows, std::string_view label, double cardWidth, double cardHeight);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
+#include <map>
 
 namespace native_window {
 
@@ -73,8 +74,8 @@ void reportRealPlace(xcb_connection_t* connection, xcb_window_t id)
     xcb_flush(connection);
 }
 
-// Watches the program's own windows being mapped by the window manager, which happens once it
-// has placed them.
+// Watches the frames the window manager puts the program's windows in: a frame that moves
+// moves the window inside it without a word to the window, so each move is reported to Qt.
 class PlacementFollower final : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
@@ -82,21 +83,48 @@ public:
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY)
-            return false;
-        const xcb_window_t id = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
-        for (const QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (xcb::windowOf(*window) == id) {
-                // After Qt has handled the map itself.
-                QTimer::singleShot(0, qGuiApp, [id] {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_REPARENT_NOTIFY) {
+            const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+            if (isOurs(reparent->window))
+                watchFrame(reparent->parent, reparent->window);
+        } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY) {
+            const xcb_window_t id = type == XCB_MAP_NOTIFY
+                                        ? reinterpret_cast<const xcb_map_notify_event_t*>(event)->window
+                                        : reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+            const auto framed = frames_.find(id);
+            const xcb_window_t ours = framed != frames_.end() ? framed->second : (type == XCB_MAP_NOTIFY && isOurs(id) ? id : static_cast<xcb_window_t>(XCB_WINDOW_NONE));
+            if (ours != XCB_WINDOW_NONE)
+                // After Qt has handled the event itself.
+                QTimer::singleShot(0, qGuiApp, [ours] {
                     if (xcb_connection_t* connection = xcb::connection())
-                        reportRealPlace(connection, id);
+                        reportRealPlace(connection, ours);
                 });
-                break;
-            }
         }
         return false;
     }
+
+private:
+    static bool isOurs(xcb_window_t id)
+    {
+        for (const QWindow* window : QGuiApplication::topLevelWindows())
+            if (xcb::windowOf(*window) == id)
+                return true;
+        return false;
+    }
+
+    void watchFrame(xcb_window_t frame, xcb_window_t window)
+    {
+        xcb_connection_t* connection = xcb::connection();
+        if (!connection || frame == xcb::root(connection))
+            return;
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection, frame, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+        frames_[frame] = window;
+    }
+
+    std::map<xcb_window_t, xcb_window_t> frames_;  // frame → the program's window inside it
 };
 
 }  // namespace

@@ -179,6 +179,11 @@ bool QtWindowSystem::show(std::string_view label, bool focus)
     // Minimised or put away by "show desktop", the window is still shown as far as Qt knows.
     QWindow* handle = nativeHandle(*window);
     const bool putAway = handle && window->isVisible() && native_window::isOnScreen(*handle) == false;
+    // The window manager restacks a window it activates after any earlier request: only a
+    // transient keeps the stopwatch above the widget whatever order the requests take.
+    if (label == kPocketWindow)
+        if (WebWindow* widget = find(kMainWindow); widget && widget->windowHandle() && window->windowHandle())
+            window->windowHandle()->setTransientParent(widget->windowHandle());
     // A first show sends Qt's pending resize, with Qt's rounded idea of the position.
     const auto frame = nativeFrame(*window);
     if (window->isMinimized())

@@ -64,10 +64,10 @@ void Shell::start()
     // Always on top before placing: set on a window that exists natively already, Qt would
     // re-create it at its next show. The widget before the stopwatch, which goes beside it.
     windows_.setAlwaysOnTop(kMainWindow, prefs.always_on_top);
-    placeWindow(windows_, kMainWindow, prefs.px, prefs.py);
+    const std::optional<Point> widgetPlace = placeWindow(windows_, kMainWindow, prefs.px, prefs.py);
     if (windows_.exists(kPocketWindow)) {
         windows_.setAlwaysOnTop(kPocketWindow, prefs.always_on_top);
-        placePocketWindow(windows_, prefs.pocket_px, prefs.pocket_py);
+        placePocketWindow(windows_, prefs.pocket_px, prefs.pocket_py, widgetPlace);
     }
 
     // A page that never sends `ready` still gets its window shown. Once the widget has been
