@@ -252,14 +252,14 @@ describe("at scale 1.5", () => {
     assert.match(log(session.user), /^monitor \S+ sf=1\.5 pos=0,0 size=1920x1080 work=0,0 1920x1052$/m);
     shot(session.desktop, "scale-1.5");
 
-    session.desktop.x(["xdotool", "windowmove", app.windowId(WIDGET), "701", "401"]);
+    session.desktop.x(["xdotool", "windowmove", app.windowId(WIDGET), "701", "101"]);
     g = await settledAndSaved(app, session.user);
-    assert.deepEqual([g.x, g.y], [701, 401], log(session.user));
+    assert.deepEqual([g.x, g.y], [701, 101], log(session.user));
     await app.stop();
 
     app = await session.launch();
     await waitFor("the widget window", () => app.visible(WIDGET));
     g = await settledAndSaved(app, session.user);
-    assert.deepEqual([g.x, g.y], [701, 401]);
+    assert.deepEqual([g.x, g.y], [701, 101]);
   });
 });
