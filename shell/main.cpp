@@ -28,8 +28,8 @@ int main(int argc, char* argv[])
     case SingleInstance::Role::HandedOver:
         return 0;
     case SingleInstance::Role::Failed:
-        std::fprintf(stderr, "error while running %s: the single-instance lock cannot be taken\n",
-                     app::kProductName.data());
+        std::fprintf(stderr, "error while running %s: %s\n", app::kProductName.data(),
+                     instance.failure().toLocal8Bit().constData());
         return 1;
     case SingleInstance::Role::Primary:
         break;

@@ -13,6 +13,7 @@ test_packages=(
   xvfb xauth openbox xcompmgr trayer xdotool xclip wmctrl x11-utils x11-xserver-utils x11-xkb-utils
   desktop-file-utils chromium
   dpkg-dev appstream
+  clang-14 libclang-rt-14-dev
 )
 
 wanted=("${build_packages[@]}")

@@ -1,8 +1,8 @@
 #include "core/pocket_store.h"
 
 #include "core/pocket_actions.h"
+#include "core/regular_file.h"
 
-#include <QFile>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -16,11 +16,10 @@ std::uint64_t systemWallClockMs()
 
 Pocket loadPocketFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readRegularFile(path);
+    if (!bytes)
         return {};
-    const QByteArray bytes = file.readAll();
-    return readPocketJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+    return readPocketJson(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())))
         .value_or(Pocket{});
 }
 

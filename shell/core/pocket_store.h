@@ -15,8 +15,8 @@
 // Milliseconds since the Unix epoch from the system's wall clock; 0 before the epoch.
 std::uint64_t systemWallClockMs();
 
-// The record saved at `path`, or the default record when the file is missing, unreadable or
-// rejected by the strict reader. Never writes.
+// The record saved at `path`, or the default record when the file is missing, not a regular
+// file, unreadable or rejected by the strict reader. Never writes.
 Pocket loadPocketFile(const QString& path);
 
 struct PocketActionOutcome {

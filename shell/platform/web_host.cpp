@@ -1,6 +1,7 @@
 #include "platform/web_host.h"
 
 #include "core/app_identity.h"
+#include "core/command_arguments.h"
 #include "platform/page_bridge.h"
 #include "platform/qt_window_system.h"
 #include "platform/ui_scheme.h"
@@ -52,11 +53,11 @@ void WebHost::createWindows()
     for (const WebWindow::Definition& definition : kDefinitions) {
         auto dispatch = [this](const QString& window, const QString& command, const QString& argsJson,
                                const PageBridge::Reply& reply) {
-            nlohmann::json args = nlohmann::json::parse(argsJson.toStdString(), nullptr, false);
-            if (args.is_discarded())
-                reply({false, QStringLiteral("Arguments must be JSON.")});
+            const CommandArguments args = readCommandArguments(argsJson.toStdString());
+            if (!args.value)
+                reply({false, QString::fromStdString(args.error)});
             else
-                reply(answer(commands_.dispatch(command.toStdString(), window.toStdString(), args)));
+                reply(answer(commands_.dispatch(command.toStdString(), window.toStdString(), *args.value)));
         };
         auto* bridge = new PageBridge(definition.label, std::move(dispatch));
         auto window = std::make_unique<WebWindow>(definition, profile_.get(), bridge);

@@ -20,7 +20,7 @@ WebWindow::WebWindow(const Definition& definition, QWebEngineProfile* profile, P
     connect(this, &QWidget::customContextMenuRequested, this, [this] { emit menuRequested(); });
     setFixedSize(definition.initialSize);
 
-    auto* page = new LockedPage(profile, this);
+    auto* page = new LockedPage(ui_scheme::urlOf(document_), profile, this);
     connectBridge(*page, bridge);
     setPage(page);
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -118,6 +119,15 @@ TEST_F(PocketStoreTest, RejectedFileGivesDefaultsAndStaysUntilTheNextChange)
     EXPECT_EQ(current(store), Pocket{});
     EXPECT_EQ(readAll(path), saved);
     ASSERT_TRUE(store.act("theme", "paper").result.ok);
+    EXPECT_EQ(readAll(path), bytesOf(Pocket{.theme = PocketTheme::Paper}));
+}
+
+TEST_F(PocketStoreTest, AFifoInPlaceOfTheFileIsNotWaitedFor)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    PocketStore store = makeStore();
+    EXPECT_EQ(current(store), Pocket{});
+    ASSERT_TRUE(store.act("theme", "paper").result.ok);  // the next change replaces it
     EXPECT_EQ(readAll(path), bytesOf(Pocket{.theme = PocketTheme::Paper}));
 }
 

@@ -1,4 +1,5 @@
 #include "core/pocket.h"
+#include "core/strict_json.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -103,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"Empty", ""}, RejectCase{"WhiteSpaceOnly", "  \n"}, RejectCase{"NotJson", "stopwatch"},
         RejectCase{"Truncated", R"({"base":1)"}, RejectCase{"TrailingText", R"({"base":1} x)"},
         RejectCase{"SecondValue", "{}{}"}, RejectCase{"ByteOrderMark", "\xEF\xBB\xBF{}"},
+        RejectCase{"NulAfterValue", std::string("{}\0", 3)},
+        RejectCase{"NulThenGarbage", std::string("{\"base\":1}\0{]", 12)},
+        RejectCase{"NestedTooDeep", R"({"extra":)" + std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']') + "}"},
         RejectCase{"Comment", "/* saved */{}"}, RejectCase{"TopLevelArray", "[]"},
         RejectCase{"TopLevelNull", "null"}, RejectCase{"TopLevelNumber", "5"},
         RejectCase{"InvalidUtf8", "{\"mode\":\"\xFF\"}"},

@@ -321,6 +321,17 @@ TEST_F(ShellCommandsTest, FitTallerThanTheWorkAreaAtScaleTwo)
     EXPECT_EQ(ws.calls, std::vector<std::string>{"size main 384x1055"});
 }
 
+TEST_F(ShellCommandsTest, FitOfAHugeCardKeepsTheWindowInsideTheWorkArea)
+{
+    ws.screens[0] = FakeWindowSystem::screen("Built-in", 2, 0, 0, 1920, 1080);  // work 0,50 3840x2110
+    ws.window("main").position = {3000, 400};
+    registerBare();
+    ASSERT_TRUE(call("fit", "main", R"({"width": 1e308, "height": 1e308})").ok);
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"move main 0,50", "size main 1920x1055"}));
+    EXPECT_EQ(ws.window("main").position, (Point{0, 50}));
+    EXPECT_EQ(ws.window("main").size, (Size{3840, 2110}));
+}
+
 TEST_F(ShellCommandsTest, FitOnNoMonitorSetsTheSizeWithoutLimit)
 {
     LogCapture log;
