@@ -3,8 +3,8 @@
 // back. On a first-run profile (no storage yet) and on a used one (stored and quit cleanly once).
 // Prints kept/lost per delay; asserts nothing.
 // Usage: node bench/storage_durability.js [trials] [extra engine flags...]
-// Extra flags replace the program's engine flags through QTWEBENGINE_CHROMIUM_FLAGS, to compare
-// the engine's own behaviour with and without a switch.
+// Extra flags replace the program's engine flags through QTWEBENGINE_CHROMIUM_FLAGS (the program
+// still adds its storage switch); WC_BINARY picks the build to measure, e.g. one from before it.
 "use strict";
 const { Desktop, User, App, waitFor, sleep } = require("../tests/e2e/harness");
 

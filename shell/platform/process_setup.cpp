@@ -20,6 +20,13 @@ void configureProcess()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 "--process-per-site --disable-gpu --disable-background-networking --disable-component-update "
                 "--disable-sync --no-first-run");
+    // Page storage (the settings) otherwise reaches the disk seconds after a change, later still
+    // on a fresh profile, so a crash or a kill loses it; with this the engine commits within
+    // about a second. Added to the user's own flags too: it is about not losing data.
+    const QByteArray durableStorage = "--enable-aggressive-domstorage-flushing";
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains(durableStorage))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? durableStorage : flags + ' ' + durableStorage);
 #ifdef Q_OS_UNIX
     // Chromium refuses to run as root with its sandbox; only then is it switched off.
     if (::geteuid() == 0)

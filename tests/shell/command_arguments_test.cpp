@@ -1,5 +1,6 @@
 #include "core/command_arguments.h"
 #include "core/command_table.h"
+#include "core/strict_json.h"
 
 #include <gtest/gtest.h>
 #include <string>
