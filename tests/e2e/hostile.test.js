@@ -36,12 +36,13 @@ test("each window shows only its own document", async () => {
     const page = await app.page(document);
     try {
       for (const target of ["about:blank", "about:srcdoc", `harvella://app/${other}`, "harvella://app/app.js"]) {
-        await page.evaluate(`window.__marker = true; location.href = ${JSON.stringify(target)}; true`);
-        // Back on its own document, freshly loaded (the marker is gone) and with its bridge.
-        await waitFor(`${document} back after ${target}`, async () => {
+        await page.evaluate(`location.href = ${JSON.stringify(target)}; true`);
+        await sleep(1000);  // a refused navigation changes nothing; an accepted one has begun
+        // On its own document (refused, or replaced and loaded again), with its bridge.
+        await waitFor(`${document} after ${target}`, async () => {
           try {
             return await page.evaluate(
-              `location.href.endsWith("/${document}") && document.readyState === "complete" && !window.__marker && typeof window.__desk_shell === "object"`,
+              `location.href.endsWith("/${document}") && document.readyState === "complete" && typeof window.__desk_shell === "object"`,
             );
           } catch {
             return false;  // between two documents
