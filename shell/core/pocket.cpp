@@ -1,5 +1,6 @@
 #include "core/pocket.h"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 using nlohmann::json;
@@ -37,20 +38,6 @@ std::string writePocketJson(const Pocket& pocket)
     }
     out += "]}";
     return out;
-}
-
-json pocketToJson(const Pocket& pocket)
-{
-    json laps = json::array();
-    for (const Lap& lap : pocket.laps)
-        laps.push_back({{"total", lap.total}, {"split", lap.split}});
-    return {{"base", pocket.base},
-            {"since", pocket.since},
-            {"running", pocket.running},
-            {"enabled", pocket.enabled},
-            {"mode", modeName(pocket.mode)},
-            {"theme", themeName(pocket.theme)},
-            {"laps", std::move(laps)}};
 }
 
 namespace {

@@ -37,9 +37,9 @@ void Shell::start()
 
     state_ = AppState::load(*dataFolder);
     pocketStore_ = std::make_unique<PocketStore>(QDir(*dataFolder).filePath(QStringLiteral("stopwatch.json")));
-    pocket_ = std::make_unique<PocketService>(*pocketStore_, widget_, [this](const Pocket& pocket) {
+    pocket_ = std::make_unique<PocketService>(*pocketStore_, widget_, [this](const std::string& recordJson) {
         if (host_)
-            host_->broadcast(QStringLiteral("pocket:state"), pocketToJson(pocket));
+            host_->broadcast(QStringLiteral("pocket:state"), recordJson);
     });
     settler_ = std::make_unique<MoveSettler>(windows_, *state_, settleTimers_);
     registerShellCommands(commands_, ShellContext{windows_, *state_, loginItem_, urlOpener_,

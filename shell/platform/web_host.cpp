@@ -22,7 +22,7 @@ PageBridge::Answer answer(const CommandResult& result)
 {
     if (!result.ok)
         return {false, QString::fromStdString(result.error)};
-    return {true, QString::fromStdString(result.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};
+    return {true, QString::fromStdString(resultJson(result))};
 }
 
 }  // namespace
@@ -80,9 +80,9 @@ void WebHost::sendEvent(const QString& window, const QString& name, const nlohma
             bridge->sendEvent(name, QString::fromStdString(payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
 }
 
-void WebHost::broadcast(const QString& name, const nlohmann::json& payload)
+void WebHost::broadcast(const QString& name, const std::string& payloadJson)
 {
-    const QString text = QString::fromStdString(payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const QString text = QString::fromStdString(payloadJson);
     for (PageBridge* bridge : bridges_)
         bridge->sendEvent(name, text);
 }

@@ -26,7 +26,7 @@ public:
     void createWindows();
 
     void sendEvent(const QString& window, const QString& name, const nlohmann::json& payload);
-    void broadcast(const QString& name, const nlohmann::json& payload);
+    void broadcast(const QString& name, const std::string& payloadJson);
 
 signals:
     void closeRequested(const QString& window);
