@@ -192,7 +192,7 @@ test("the docked panel's buttons add, start and lap; Detach keeps the focus; clo
   assert.equal((await bar(widget)).hidden, true);
   assert.ok(app.running());
   // Hidden, not destroyed: its page is the same one and still follows the record.
-  assert.equal(await pocket.evaluate(`document.querySelector(".pocket-laps").children.length`), 3);
+  assert.equal(await pocket.evaluate(`document.querySelectorAll(".pocket-laps .pocket-lap-row").length`), 3);
 });
 
 test("while detached the hot key hides and shows both windows, and the tray item docks the stopwatch", async () => {
