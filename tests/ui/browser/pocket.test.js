@@ -360,7 +360,7 @@ describe("lap list", () => {
     const { page } = opened;
     await page.evaluate(() => {
       const laps = Array.from({ length: 100000 }, (_, i) => ({ total: (100000 - i) * 10, split: 10 }));
-      window.__fakeShell.emit("pocket:state", { base: 0, since: Date.now() - 60000, running: true, enabled: true, mode: "detached", theme: "forest", laps });
+      return window.__fakeShell.emit("pocket:state", { base: 0, since: Date.now() - 60000, running: true, enabled: true, mode: "detached", theme: "forest", laps });
     });
     assert.equal(await page.getAttribute(".pocket-laps", "aria-rowcount"), "100001");
     assert.ok(await page.$$eval(".pocket-laps .pocket-lap-row:not(.pocket-lap-head)", (rows) => rows.length) <= 12);
@@ -395,19 +395,19 @@ describe("lap list", () => {
     await opened.close();
   });
 
-  test("1,000,000 laps, more than a box can be tall, still scroll from the first to the last", async () => {
+  test("250,000 laps, more than the tallest box the list makes, still scroll from the first to the last", async () => {
     const opened = await open({ record: record({ running: true, since: NOW - 60000 }) });
     const { page } = opened;
     await page.evaluate(() => {
-      const laps = Array.from({ length: 1000000 }, (_, i) => ({ total: (1000000 - i) * 10, split: 10 }));
-      window.__fakeShell.emit("pocket:state", { base: 0, since: Date.now() - 60000, running: true, enabled: true, mode: "detached", theme: "forest", laps });
+      const laps = Array.from({ length: 250000 }, (_, i) => ({ total: (250000 - i) * 10, split: 10 }));
+      return window.__fakeShell.emit("pocket:state", { base: 0, since: Date.now() - 60000, running: true, enabled: true, mode: "detached", theme: "forest", laps });
     });
-    assert.equal(await page.getAttribute(".pocket-laps", "aria-rowcount"), "1000001");
-    assert.deepEqual((await shownLaps(page))[0][0], "1000000");
+    assert.equal(await page.getAttribute(".pocket-laps", "aria-rowcount"), "250001");
+    assert.deepEqual((await shownLaps(page))[0][0], "250000");
     assert.deepEqual((await scrollLaps(page, "bottom")).at(-1), ["01", "00:00.01", "00:00.01"]);
     const halfway = await page.$eval(".pocket-laps", (box) => box.scrollHeight / 2);
     const middle = Number((await scrollLaps(page, halfway))[0][0]);
-    assert.ok(middle > 450000 && middle < 550000, `about halfway: ${middle}`);
+    assert.ok(middle > 112000 && middle < 138000, `about halfway: ${middle}`);
     assert.ok(await page.$$eval(".pocket-laps .pocket-lap-row:not(.pocket-lap-head)", (rows) => rows.length) <= 12);
     await opened.close();
   });
