@@ -67,6 +67,8 @@ function activeWindow() {
 function panel(page) {
   return page.evaluate(`(() => {
     const section = document.querySelector("section.pocket");
+    // A page still loading has no section yet.
+    if (!section) return { hidden: true, text: "00:00.00", rows: [], long: false, now: Date.now() };
     const text = section.querySelector(".pocket-whole").textContent + section.querySelector(".pocket-cs").textContent;
     const rows = [...section.querySelectorAll(".pocket-lap-row:not(.pocket-lap-head)")]
       .map((row) => [...row.children].map((cell) => cell.textContent));
