@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs whatever is missing (Debian packages, npm packages) and builds.
-# Usage: tools/setup.sh [--for-tests]
+# Usage: tools/setup.sh [--for-tests | --for-bench]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,9 +14,12 @@ test_packages=(
   desktop-file-utils chromium
   dpkg-dev appstream
 )
+# The benchmarks also run the stock desktop clock beside the program, and take screenshots.
+bench_packages=(gnome-clocks dbus-x11 imagemagick)
 
 wanted=("${build_packages[@]}")
-[[ "${1:-}" == "--for-tests" ]] && wanted+=("${test_packages[@]}")
+[[ "${1:-}" == "--for-tests" || "${1:-}" == "--for-bench" ]] && wanted+=("${test_packages[@]}")
+[[ "${1:-}" == "--for-bench" ]] && wanted+=("${bench_packages[@]}")
 command -v node >/dev/null && command -v npm >/dev/null || wanted+=(nodejs npm)
 
 missing=()
