@@ -209,6 +209,13 @@ class App {
     return result;
   }
 
+  // Whether the program has a page of that document at the moment.
+  async hasPage(document) {
+    const CDP = require("chrome-remote-interface");
+    const targets = await waitFor("the DevTools port", () => CDP.List({ host: "127.0.0.1", port: this.port }).catch(() => null));
+    return targets.some((t) => t.type === "page" && t.url.endsWith(`/${document}`));
+  }
+
   // DevTools client of one page ("index.html" or "pocket.html").
   async page(document) {
     const CDP = require("chrome-remote-interface");
