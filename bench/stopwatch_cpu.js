@@ -91,10 +91,12 @@ async function stock(desktop) {
     // the toolkit ignores synthetic events sent to a window directly.
     desktop.x(["xdotool", "windowactivate", "--sync", id]);
     desktop.x(["xdotool", "key", "alt+3"]);
-    await sleep(1000);
+    await sleep(2000);
     desktop.x(["xdotool", "key", "space"]);
-    await sleep(500);
-    const running = (await redrawing(desktop, id)) ? await cpu("gnome-clocks, stopwatch running", clock.pid) : null;
+    // A loaded machine may take a while to start it.
+    let started = false;
+    for (let attempt = 0; attempt < 10 && !started; attempt++) started = await redrawing(desktop, id);
+    const running = started ? await cpu("gnome-clocks, stopwatch running", clock.pid) : null;
     if (!running) console.log("  (gnome-clocks' stopwatch could not be started)");
     return { shownPercent: shown.percent, runningPercent: running ? running.percent : null };
   } finally {

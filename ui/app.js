@@ -1121,11 +1121,23 @@ const PULSE_STEP_MS = 300;
 function startPulse(dot) {
   const reduced = window.matchMedia("(prefers-reduced-motion: reduce)");
   let step = 0;
-  setInterval(() => {
-    step = (step + 1) % PULSE_STEPS;
-    if (reduced.matches || document.hidden) delete dot.dataset.ring;
-    else dot.dataset.ring = String(step);
-  }, PULSE_STEP_MS);
+  let timer = null;
+  // No timer while the page is hidden, so that nothing wakes the program but the minute.
+  const follow = () => {
+    if (document.hidden) {
+      clearInterval(timer);
+      timer = null;
+      delete dot.dataset.ring;
+    } else if (timer === null) {
+      timer = setInterval(() => {
+        step = (step + 1) % PULSE_STEPS;
+        if (reduced.matches) delete dot.dataset.ring;
+        else dot.dataset.ring = String(step);
+      }, PULSE_STEP_MS);
+    }
+  };
+  document.addEventListener("visibilitychange", follow);
+  follow();
 }
 
 function boot() {
@@ -1204,7 +1216,10 @@ function boot() {
   }
 
   if (typeof ResizeObserver === "function") new ResizeObserver(reportSize).observe(card);
-  setInterval(refresh, 20000);
+  // A hidden page catches up when shown; meanwhile only the minute's tick runs.
+  setInterval(() => {
+    if (!document.hidden) refresh();
+  }, 20000);
   document.addEventListener("visibilitychange", () => {
     if (document.visibilityState === "visible") refresh();
   });
