@@ -7,9 +7,9 @@
 #include "platform/web_window.h"
 
 #include <QDir>
+#include <QWebEngineProfile>
 #include <algorithm>
 #include <iterator>
-#include <QWebEngineProfile>
 
 namespace {
 
