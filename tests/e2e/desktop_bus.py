@@ -90,9 +90,10 @@ class Portal:
         return f"{PORTAL_PATH}/request/{sender[1:].replace('.', '_')}/{options['handle_token']}"
 
     def respond(self, sender, path, code, results):
-        # After the method's reply, as a portal does.
-        GLib.idle_add(lambda: self.connection.emit_signal(
-            sender, path, "org.freedesktop.portal.Request", "Response", GLib.Variant("(ua{sv})", (code, results))) and False)
+        # Sent after the method's reply, and before any Activated a test asks for later, so
+        # the program sees them in that order.
+        self.connection.emit_signal(sender, path, "org.freedesktop.portal.Request", "Response",
+                                    GLib.Variant("(ua{sv})", (code, results)))
 
     def call(self, connection, sender, path, interface, method, args, invocation):
         if method == "CreateSession":

@@ -236,6 +236,14 @@ class App {
   }
 }
 
+// Waits until the widget's page has sized its window and so sent `ready`, for a program started
+// with WC_DEBUG set. Under load the start-up safety net may show the widget before that, and
+// the page's `ready` would then undo a hide a test makes in between.
+async function waitForPageFit(app) {
+  const log = path.join(app.user.tmp, "world-clock-debug.log");
+  await waitFor("the page's first fit", () => fs.existsSync(log) && /^fit /m.test(fs.readFileSync(log, "utf8")));
+}
+
 // Processes of this binary that belong to a user (by their HOME), the web engine's helpers excluded.
 function programProcesses(user) {
   const pids = [];
@@ -279,4 +287,4 @@ function useSession(desktopOptions = {}) {
   return session;
 }
 
-module.exports = { Desktop, User, App, useSession, waitFor, sleep, programProcesses, BINARY, ROOT, BUNDLE_ID, execFileSync };
+module.exports = { Desktop, User, App, useSession, waitFor, waitForPageFit, sleep, programProcesses, BINARY, ROOT, BUNDLE_ID, execFileSync };

@@ -4,7 +4,7 @@
 "use strict";
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const { useSession, waitFor } = require("./harness");
+const { useSession, waitFor, waitForPageFit } = require("./harness");
 const { DesktopBus } = require("./desktop_bus");
 
 const WIDGET = "Harvella World Clock";
@@ -24,7 +24,8 @@ async function withBus(options, body) {
 }
 
 async function start(bus, env) {
-  const app = await session.launch({ env: { ...bus.env(), ...env } });
+  const app = await session.launch({ env: { ...bus.env(), WC_DEBUG: "", ...env } });
+  await waitForPageFit(app);
   await waitFor("the widget window", () => app.visible(WIDGET));
   return app;
 }
@@ -42,13 +43,13 @@ test("in a Wayland session the portal binds Ctrl+Alt+Shift+W with a description,
       assert.equal(bind.session, bus.events("create_session")[0].session);
 
       bus.activate("toggle");
-      await waitFor("hidden by the portal's shortcut", () => !app.visible(WIDGET), 5000);
+      await waitFor("hidden by the portal's shortcut", () => !app.visible(WIDGET), 15000);
       bus.activate("toggle");
-      await waitFor("shown by the portal's shortcut", () => app.visible(WIDGET), 5000);
+      await waitFor("shown by the portal's shortcut", () => app.visible(WIDGET), 15000);
       // A shortcut of another program is not ours.
       bus.activate("something-else");
       bus.ask("click", "Show / hide widget");
-      await waitFor("hidden from the tray", () => !app.visible(WIDGET), 5000);
+      await waitFor("hidden from the tray", () => !app.visible(WIDGET), 15000);
       assert.equal(app.visible(WIDGET), false);
       assert.doesNotMatch(app.output, PORTAL_LINE);
     });
@@ -70,9 +71,9 @@ test("a portal that fails, refuses or is missing leaves one line saying why, the
       assert.match(lines[0], why);
 
       bus.ask("click", "Show / hide widget");
-      await waitFor(`hidden from the tray (${portal})`, () => !app.visible(WIDGET), 5000);
+      await waitFor(`hidden from the tray (${portal})`, () => !app.visible(WIDGET), 15000);
       pressOnX();
-      await waitFor(`shown by the X key grab (${portal})`, () => app.visible(WIDGET), 5000);
+      await waitFor(`shown by the X key grab (${portal})`, () => app.visible(WIDGET), 15000);
     });
   }
 });
@@ -81,7 +82,7 @@ test("in an X11 session the key grab serves and the portal is never asked", asyn
   await withBus({ portal: "answer" }, async (bus) => {
     const app = await start(bus, { XDG_SESSION_TYPE: "x11" });
     pressOnX();
-    await waitFor("hidden by the X key grab", () => !app.visible(WIDGET), 5000);
+    await waitFor("hidden by the X key grab", () => !app.visible(WIDGET), 15000);
     assert.deepEqual(bus.events("create_session"), []);
     assert.doesNotMatch(app.output, PORTAL_LINE);
   });

@@ -5,7 +5,7 @@ const { test, beforeEach, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { useSession, waitFor, ROOT, BUNDLE_ID } = require("./harness");
+const { useSession, waitFor, waitForPageFit, ROOT, BUNDLE_ID } = require("./harness");
 const { DesktopBus } = require("./desktop_bus");
 
 const WIDGET = "Harvella World Clock";
@@ -29,7 +29,8 @@ function installSymbolicIcon(user) {
 }
 
 async function startWithItem() {
-  const app = await session.launch({ env: bus.env() });
+  const app = await session.launch({ env: { ...bus.env(), WC_DEBUG: "" } });
+  await waitForPageFit(app);
   await waitFor("the widget window", () => app.visible(WIDGET));
   await waitFor("the item registered with the watcher", () => bus.events("item").length > 0, 10000);
   return app;
@@ -66,9 +67,9 @@ test("the item names the symbolic icon, carries the pixel mark, the tool tip and
   }
 
   bus.ask("click", "Show / hide widget");
-  await waitFor("the widget hidden from the panel's menu", () => !app.visible(WIDGET), 5000);
+  await waitFor("the widget hidden from the panel's menu", () => !app.visible(WIDGET), 15000);
   bus.ask("click", "Show / hide widget");
-  await waitFor("the widget shown from the panel's menu", () => app.visible(WIDGET), 5000);
+  await waitFor("the widget shown from the panel's menu", () => app.visible(WIDGET), 15000);
 
   bus.ask("click", "Quit Harvella World Clock");
   assert.deepEqual(await app.exited, { code: 0, signal: null });

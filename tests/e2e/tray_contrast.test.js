@@ -11,27 +11,26 @@ const WIDGET = "Harvella World Clock";
 
 const session = useSession({ tray: false });
 
-// The whole screen as the X server shows it, read from xwd's dump.
+// The whole screen as the X server shows it, read from xwd's dump; null when the server
+// refused the picture (it may, while windows change).
 function screenshot(desktop) {
   const result = spawnSync("xwd", ["-root", "-silent"], { env: desktop.env(), maxBuffer: 64 * 1024 * 1024 });
-  assert.equal(result.status, 0, String(result.stderr));
+  if (result.status !== 0) return null;
   const dump = result.stdout;
   const field = (n) => dump.readUInt32BE(n * 4);
   const [headerSize, width, height, byteOrder, bitsPerPixel, bytesPerLine, colours] = [0, 4, 5, 7, 11, 12, 19].map(field);
   const masks = [14, 15, 16].map(field);
-  assert.equal(bitsPerPixel, 32, "a 24-bit screen stored in 32-bit pixels");
+  assert.ok(bitsPerPixel === 24 || bitsPerPixel === 32, `${bitsPerPixel} bits per pixel`);
+  const bytes = bitsPerPixel / 8;
   const start = headerSize + colours * 12;
+  const shifts = masks.map((mask) => 31 - Math.clz32(mask & -mask));
   return {
     width,
     height,
     pixel(x, y) {
-      const offset = start + y * bytesPerLine + x * 4;
-      const value = byteOrder === 0 ? dump.readUInt32LE(offset) : dump.readUInt32BE(offset);
-      return masks.map((mask) => {
-        let shift = 0;
-        while (((mask >>> shift) & 1) === 0) shift++;
-        return (value & mask) >>> shift;
-      });
+      const offset = start + y * bytesPerLine + x * bytes;
+      const value = byteOrder === 0 ? dump.readUIntLE(offset, bytes) : dump.readUIntBE(offset, bytes);
+      return masks.map((mask, i) => (value & mask) >>> shifts[i]);
     },
   };
 }
@@ -63,15 +62,17 @@ for (const [shade, hex] of [["dark", "1F1F1F"], ["light", "F0F0F0"]]) {
       };
       const shot = await waitFor("the icon painted", () => {
         const s = screenshot(session.desktop);
-        return inIcon(s).some((p) => contrast(p, panel) > 1.5) && s;
+        return s && inIcon(s).some((p) => p.some((c, i) => Math.abs(c - panel[i]) > 8)) && s;
       }, 10000);
       // What the icon is measured against is the panel's colour indeed.
-      const beside = shot.pixel(icon.x + icon.width + 3, icon.y + Math.floor(icon.height / 2));
+      const beside = shot.pixel(icon.x - 4, icon.y + Math.floor(icon.height / 2));
       assert.ok(beside.every((c, i) => Math.abs(c - panel[i]) <= 2), `panel beside the icon: ${beside}`);
 
-      const pixels = inIcon(shot);
-      const readable = pixels.filter((p) => contrast(p, panel) >= 3).length;
-      console.log(shade, icon, readable, pixels.length);
+      // The mark's ring alone covers an eighth of the icon's square: at least a tenth of the
+      // square has to stand out at 3:1, so that the shape is there to see.
+      const side = Math.min(icon.width, icon.height);
+      const readable = inIcon(shot).filter((p) => contrast(p, panel) >= 3).length;
+      assert.ok(readable >= (side * side) / 10, `${readable} of ${side}×${side} pixels at 3:1 on #${hex}`);
     } finally {
       tray.kill("SIGKILL");
     }
