@@ -169,12 +169,14 @@ describe("the add panel follows the board", () => {
     await w.close();
   });
 
-  test("after ×, clearing the field with Ctrl+A and Backspace lists the results", async () => {
+  test("a query typed on a full board gets its results once × frees a slot; clearing it the popular list", async () => {
     const w = await widget({ storage: { [KEY]: four() } });
     const { page } = w;
     await w.openAdd();
     await page.keyboard.type("par");
     await removeRow(page, 3);
+    assert.equal(await page.textContent("#slots"), "3/4");
+    assert.deepEqual((await w.results())[0], ["Paris", "3:05 PM\nsame time", true]);
     await page.click("#q");
     await page.keyboard.press("Control+a");
     await page.keyboard.press("Backspace");
