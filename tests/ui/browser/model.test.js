@@ -161,7 +161,8 @@ describe("offset table at boot", () => {
 describe("zones the system knows", () => {
   // The fake system lists a zone no engine has, standing in for one newer than the engine's rules.
   const SYSTEM = { local: "America/Ciudad_Juarez", zones: ["America/Ciudad_Juarez", "America/Nuuk", "Europe/Kyiv", "Mars/Olympus_Mons"] };
-  const TABLE = { "America/Ciudad_Juarez": [[0, -420]], "Mars/Olympus_Mons": [[0, 330]] };
+  // Nuuk keeps −2 all year since 2023, which the engine's rules do not know.
+  const TABLE = { "America/Ciudad_Juarez": [[0, -420]], "America/Nuuk": [[0, -120]], "Mars/Olympus_Mons": [[0, 330]] };
 
   test("where the engine has no local zone, the system's is home", async () => {
     const w = await widget({ timezoneId: "Etc/Unknown", responses: { system_zones: SYSTEM, zone_offsets: TABLE } });

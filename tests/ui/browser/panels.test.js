@@ -163,7 +163,7 @@ describe("the add panel follows the board", () => {
     const rows = await w.results();
     assert.equal(rows.length, 12, "the popular list replaces the notice");
     assert.deepEqual(rows[0], ["London", "2:05 PM\n−1h", true]);
-    await page.click("#toast .toast-act");
+    await page.$eval("#toast .toast-act", (b) => b.click()); // below the test window's fold with the panel open
     assert.equal(await page.textContent("#slots"), "4/4");
     assert.equal(await page.innerText("#results"), "All 4 clocks are in use.\nHover a clock and press × to swap it out.");
     await w.close();
