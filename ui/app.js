@@ -1015,44 +1015,25 @@ function reportSizeIfChanged() {
 
 /* ---- Pointer: window move and row reorder ---- */
 
+// A started move hands the pointer to the window manager, so the page would never see the
+// rest of a double-click: a row's text, which a double-click renames, does not move the window.
 const NO_MOVE =
-  "button, input, select, textarea, a, .grip, .panel, .tools, .rename, .toast, .pocket";
-
-// A started move hands the pointer to the window manager, so the page never sees the rest of
-// a double-click. On a row's text, which a double-click renames, the move waits for travel.
-const MOVE_AFTER_TRAVEL = ".row .info";
-const MOVE_TRAVEL_PX = 4;
+  "button, input, select, textarea, a, .grip, .info, .panel, .tools, .rename, .toast, .pocket";
 
 function wireCardMove(card) {
   let pointer = null;
-  let pressed = null; // { id, x, y } of a press on a row's text that has not travelled yet
-  const start = (id) => {
-    pointer = id;
+  card.addEventListener("pointerdown", (e) => {
+    if (e.button !== 0 || !(e.target instanceof Element) || e.target.closest(NO_MOVE)) return;
+    pointer = e.pointerId;
     try {
-      card.setPointerCapture(id);
+      card.setPointerCapture(e.pointerId);
     } catch (err) {
       // capture refused: the move still runs, only the end comes from the release
     }
     card.classList.add("moving");
     desk.dragStart();
-  };
-  card.addEventListener("pointerdown", (e) => {
-    if (e.button !== 0 || !(e.target instanceof Element) || e.target.closest(NO_MOVE)) return;
-    if (e.target.closest(MOVE_AFTER_TRAVEL)) pressed = { id: e.pointerId, x: e.clientX, y: e.clientY };
-    else start(e.pointerId);
-  });
-  card.addEventListener("pointermove", (e) => {
-    if (!pressed || e.pointerId !== pressed.id) return;
-    if (!(e.buttons & 1)) {
-      pressed = null;
-      return;
-    }
-    if (Math.hypot(e.clientX - pressed.x, e.clientY - pressed.y) < MOVE_TRAVEL_PX) return;
-    pressed = null;
-    start(e.pointerId);
   });
   const end = (e) => {
-    if (pressed && e.pointerId === pressed.id) pressed = null;
     if (pointer === null || e.pointerId !== pointer) return;
     pointer = null;
     card.classList.remove("moving");

@@ -445,24 +445,6 @@ describe("window move", () => {
     }
     await w.close();
   });
-
-  test("a press on a row's text moves the window once the pointer travels", async () => {
-    const w = await widget();
-    const { page } = w;
-    const box = await page.locator(".row >> nth=1 >> .pw").boundingBox();
-    await page.mouse.move(box.x + 2, box.y + box.height / 2);
-    await page.mouse.down();
-    await page.mouse.move(box.x + 4, box.y + box.height / 2);
-    assert.deepEqual(await w.calls("drag"), [], "two pixels are still a click");
-    await page.mouse.move(box.x + 12, box.y + box.height / 2 + 6);
-    assert.equal((await w.calls("drag")).length, 1);
-    assert.equal(await page.$eval("#card", (c) => c.classList.contains("moving")), true);
-    await page.mouse.move(box.x + 30, box.y + box.height / 2 + 6);
-    await page.mouse.up();
-    assert.equal((await w.calls("drag")).length, 1);
-    assert.equal(await page.$eval("#card", (c) => c.classList.contains("moving")), false);
-    await w.close();
-  });
 });
 
 describe("keyboard and events", () => {
