@@ -158,8 +158,9 @@ let offsetTable = null; // { from, to, zones: Map zone -> [[startMs, offsetMin],
 let offsetAsked = new Set(); // the zones of the request the table answered
 
 // The shell answers at most 800 days at a time. Asking for nearly all of it and renewing while
-// 400 days are still left keeps the coming 400 days in the table between renewals.
-const OFFSET_SYNC_BEFORE = 2 * DAY_MS;
+// 400 days are still left keeps the coming 400 days in the table between renewals; the week
+// before now is in it for looking back (plan.js).
+const OFFSET_SYNC_BEFORE = 8 * DAY_MS;
 const OFFSET_SYNC_AFTER = 790 * DAY_MS;
 const OFFSET_KEEP_AHEAD = 400 * DAY_MS;
 
@@ -573,6 +574,11 @@ let lastSyncTry = 0;
 
 const $ = (id) => document.getElementById(id);
 
+// Later page scripts hook into the refresh: `instant` is the instant the rows show (looking
+// ahead moves it), and each of `after` runs with the entries and that instant once the rows
+// are drawn.
+const boardHooks = { instant: () => Date.now(), after: [] };
+
 function cardTheme() {
   return $("card").dataset.theme === "paper" ? "paper" : "forest";
 }
@@ -615,7 +621,8 @@ function subMarkup(e) {
 
 function update() {
   if (!S) return;
-  const entries = snapshot(Date.now());
+  const shown = boardHooks.instant();
+  const entries = snapshot(shown);
   const theme = cardTheme();
   const rows = $("list").querySelectorAll(".row");
   rows.forEach((row, i) => {
@@ -647,6 +654,7 @@ function update() {
     $("today-date").textContent = h.date;
     $("today-state").textContent = "Live";
   }
+  for (const fn of boardHooks.after) fn(entries, shown);
 }
 
 // The periodic refresh also renews the native offset table when it nears its end.
@@ -1257,6 +1265,7 @@ if (
 if (typeof module !== "undefined") {
   module.exports = {
     MAX_CITIES,
+    DAY_MS,
     DAYS,
     MON,
     WEEKENDS,

@@ -62,7 +62,7 @@ describe("document skeleton", () => {
     assert.deepEqual(order.slice(0, 4), ["head", "panel-add", "panel-settings", "list"]);
     assert.deepEqual(order.filter((x) => ["empty", "foot", "toast"].includes(x)), ["empty", "foot", "toast"]);
     const scripts = await page.$$eval("script", (els) => els.map((e) => e.getAttribute("src")));
-    assert.deepEqual(scripts, ["cities.js", "zones.js", "scene.js", "bridge.js", "app.js", "pocket.js"]);
+    assert.deepEqual(scripts, ["cities.js", "zones.js", "scene.js", "bridge.js", "app.js", "plan.js", "plan-card.js", "pocket.js"]);
     const sheets = await page.$$eval("link[rel=stylesheet]", (els) => els.map((e) => e.getAttribute("href")));
     assert.deepEqual(sheets, ["styles.css", "pocket.css"]);
     assert.deepEqual(w.errors.map(String), []);
@@ -534,9 +534,12 @@ describe("size reports", () => {
     const rect = await page.$eval("#card", (c) => c.getBoundingClientRect().toJSON());
     assert.deepEqual(await lastFit(), { width: rect.width, height: rect.height });
     assert.equal(rect.width, 340);
+    // An open row is at least 40 px taller, more with planning lines (Berlin's clocks change soon).
     await page.click(".row .nm");
-    await page.waitForFunction((h) => window.__fakeShell.calls.filter((c) => c.command === "fit").pop().args.height === h,
-      rect.height + 40);
+    await page.waitForFunction((h) => {
+      const fitted = window.__fakeShell.calls.filter((c) => c.command === "fit").pop().args.height;
+      return fitted >= h && fitted === document.getElementById("card").getBoundingClientRect().height;
+    }, rect.height + 40);
     await page.click("#btn-settings");
     await page.waitForFunction((h) => window.__fakeShell.calls.filter((c) => c.command === "fit").pop().args.height > h,
       rect.height + 40);
