@@ -1,6 +1,7 @@
 // The clock's hot paths in the program's own web engine (over DevTools) and in Debian's
-// Chromium: snapshot of four cities, drawScene on a cache miss and a hit, and a cold page's
-// first snapshot, which creates the zone formatters. Both engines get the same offset table,
+// Chromium: snapshot of four cities, drawScene on a cache miss and a hit, the planning lines of
+// three open rows (next good time and clock changes), and a cold page's first snapshot, which
+// creates the zone formatters. Both engines get the same offset table,
 // read from the program's shell. Prints medians; asserts nothing.
 // Usage: node bench/clock_paths.js [coldRuns]
 "use strict";
@@ -21,7 +22,7 @@ function hotPaths(cities) {
   S.cities = cities;
   S.homeId = cities[0].id;
   const hours = [3, 8, 12.5, 19]; // night with stars, morning, day, dusk
-  const out = { snapshot: [], miss: [], hit: [] };
+  const out = { snapshot: [], miss: [], hit: [], plan: [] };
   const time = (list, calls, fn) => {
     const t0 = performance.now();
     for (let i = 0; i < calls; i++) fn(i);
@@ -37,6 +38,14 @@ function hotPaths(cities) {
     time(out.miss, 100, (i) => drawScene(fresh[i], hours[i % 4], "forest"));
     for (let i = 0; i < 4; i++) drawScene(cities[i], hours[i], "forest");
     time(out.hit, 4000, (i) => drawScene(cities[i % 4], hours[i % 4], "forest"));
+    // What the card computes for three open rows when the shown quarter hour changes.
+    time(out.plan, 8, (i) => {
+      const at = base + ((r * 8 + i) % 96) * 900000;
+      for (const c of cities.slice(1)) {
+        goodTimeLine(cities[0], c, at);
+        clockChangeLines(cities[0], c, at);
+      }
+    });
   }
   S.cities = saved.cities;
   S.homeId = saved.homeId;
@@ -105,6 +114,7 @@ function report(name, { engine, hot, cold }) {
   console.log(`  snapshot, 4 cities         ${us(hot.snapshot)}`);
   console.log(`  drawScene, cache miss      ${us(hot.miss)}`);
   console.log(`  drawScene, cache hit       ${us(hot.hit)}`);
+  console.log(`  planning lines, 3 rows     ${us(hot.plan)}`);
   console.log(`  cold page, first snapshot  ${ms(cold.map((c) => c.first))}   (the next one: ${median(cold.map((c) => c.second)).toFixed(2)} ms)`);
 }
 

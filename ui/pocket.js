@@ -20,7 +20,9 @@ var pocketPanel = (function () {
     pause: "M8 5v14M16 5v14",
     lap: "M6 21V4m0 0c4-4 8 4 12 0v10c-4 4-8-4-12 0",
     arrow: "M5 12h14m-5-5 5 5-5 5",
+    copy: "M9 9h11v11H9zM5 15H4V4h11v1",
   };
+  var NOTE_MS = 1800;
 
   function icon(name) {
     return '<svg class="pocket-ico ico-' + name + '" viewBox="0 0 24 24" aria-hidden="true">' +
@@ -91,9 +93,22 @@ var pocketPanel = (function () {
     return { icon: "play", title: "Start / resume", label: "Start stopwatch", reset: false, lap: false, status: "" };
   }
 
+  // The laps as a spreadsheet pastes them: a header line, then one tab-separated line per lap,
+  // the first lap first, in the times the list shows.
+  function lapsText(laps) {
+    var lines = ["Lap\tSplit\tTotal"];
+    for (var i = laps.length - 1; i >= 0; i--) {
+      var split = format(laps[i].split);
+      var total = format(laps[i].total);
+      lines.push(pad(laps.length - i) + "\t" + split[0] + split[1] + "\t" + total[0] + total[1]);
+    }
+    return lines.join("\n");
+  }
+
   function lapsMarkup(laps) {
     if (!laps.length) return "";
-    var rows = ['<div class="pocket-lap-row pocket-lap-head"><span>Lap</span><span>Split</span><span>Total</span></div>'];
+    var copy = '<button type="button" class="pocket-copy" title="Copy laps as text" aria-label="Copy laps">' + icon("copy") + "</button>";
+    var rows = ['<div class="pocket-lap-row pocket-lap-head"><span>Lap</span><span>Split</span><span>' + copy + "Total</span></div>"];
     for (var i = 0; i < laps.length; i++) {
       var split = format(laps[i].split);
       var total = format(laps[i].total);
@@ -149,6 +164,27 @@ var pocketPanel = (function () {
         if (!shell || typeof shell.invoke !== "function") throw new Error("Native shell unavailable");
         resolve(shell.invoke(command, args || {}));
       });
+    }
+
+    // A short confirmation: the board's toast in the widget page, a toast of its own here.
+    var noteLine = null;
+    var noteTimer = 0;
+    function note(text) {
+      if (!detached && typeof win.toast === "function") {
+        win.toast(text);
+        return;
+      }
+      if (!noteLine) {
+        noteLine = doc.createElement("div");
+        noteLine.className = "toast";
+        noteLine.setAttribute("role", "status");
+        noteLine.setAttribute("aria-live", "polite");
+        card.appendChild(noteLine);
+      }
+      noteLine.textContent = text;
+      noteLine.classList.add("show");
+      win.clearTimeout(noteTimer);
+      noteTimer = win.setTimeout(function () { noteLine.classList.remove("show"); }, NOTE_MS);
     }
 
     function report(error) {
@@ -290,6 +326,18 @@ var pocketPanel = (function () {
       fit().catch(report);
     }
 
+    // Copied from the record, not from the list on screen.
+    function copyLaps() {
+      var laps = state.laps;
+      if (!laps.length) return;
+      call("copy_text", { text: lapsText(laps) }).then(function () {
+        note("Copied " + laps.length + (laps.length === 1 ? " lap" : " laps"));
+      }).catch(report);
+    }
+
+    lapsBox.addEventListener("click", function (event) {
+      if (event.target.closest && event.target.closest(".pocket-copy")) copyLaps();
+    });
     startButton.addEventListener("click", function () { send("toggle"); });
     resetButton.addEventListener("click", function () { send("reset"); });
     lapButton.addEventListener("click", function () { send("lap"); });
@@ -359,6 +407,7 @@ var pocketPanel = (function () {
     elapsed: elapsed,
     normalize: normalize,
     lapsMarkup: lapsMarkup,
+    lapsText: lapsText,
     start: start,
   };
 })();
@@ -366,5 +415,6 @@ var pocketPanel = (function () {
 if (typeof document !== "undefined" && typeof window !== "undefined") pocketPanel.start(window, document);
 
 if (typeof module !== "undefined") {
-  module.exports = { format: pocketPanel.format, pad: pocketPanel.pad, elapsed: pocketPanel.elapsed, normalize: pocketPanel.normalize };
+  module.exports = { format: pocketPanel.format, pad: pocketPanel.pad, elapsed: pocketPanel.elapsed, normalize: pocketPanel.normalize,
+    lapsText: pocketPanel.lapsText };
 }

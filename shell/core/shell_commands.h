@@ -24,6 +24,16 @@ public:
     virtual void open(std::string url) = 0;
 };
 
+// The system clipboard; the pages cannot write to it themselves.
+class TextClipboard {
+public:
+    virtual ~TextClipboard() = default;
+    virtual void setText(const std::string& text) = 0;
+};
+
+// The longest text `copy_text` takes: a full lap list is about 18 KB, the board under 1 KB.
+inline constexpr std::size_t kMaxCopyTextBytes = 64 * 1024;
+
 // The "platform" text of `get_os`, fixed when the program is compiled.
 #if defined(__APPLE__)
 inline constexpr std::string_view kPlatform = "macos";
@@ -48,9 +58,10 @@ struct ShellContext {
     // action, value (nothing when absent or null) -> the Pocket record or the engine's refusal
     std::function<CommandResult(const std::string& action, const std::optional<std::string>& value)> pocketAction;
     std::function<bool()> pocketDetached;  // is the stopwatch window detached?
+    TextClipboard* clipboard = nullptr;     // not owned; without one `copy_text` rejects
 };
 
 // Registers the page commands: get_os, set_os, hide, fit, ready, drag, open_site,
-// pocket_action and zone_offsets (offsets from the system time-zone database). The context
-// is copied.
+// pocket_action, zone_offsets (offsets from the system time-zone database) and copy_text.
+// The context is copied.
 void registerShellCommands(CommandTable& table, const ShellContext& context);

@@ -46,7 +46,7 @@ void Shell::start()
                                                   [this](const std::string& action, const std::optional<std::string>& value) {
                                                       return pocket_->act(action, value);
                                                   },
-                                                  [this] { return pocket_->detached(); }});
+                                                  [this] { return pocket_->detached(); }, &clipboard_});
 
     host_ = std::make_unique<WebHost>(*dataFolder, commands_, windows_);
     connect(host_.get(), &WebHost::closeRequested, this, &Shell::onCloseRequested);

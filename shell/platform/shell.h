@@ -9,6 +9,7 @@
 #include "core/widget_operations.h"
 #include "platform/desktop_url_opener.h"
 #include "platform/global_hotkey.h"
+#include "platform/qt_text_clipboard.h"
 #include "platform/qt_window_system.h"
 #include "platform/tray.h"
 #include "platform/web_host.h"
@@ -53,6 +54,7 @@ private:
     QtWindowSystem windows_;
     QtSettleTimers settleTimers_;
     DesktopUrlOpener urlOpener_;
+    QtTextClipboard clipboard_;
     XdgLoginItem loginItem_;
     WidgetOperations widget_;
     std::unique_ptr<AppState> state_;

@@ -1,5 +1,7 @@
 #include "core/shell_commands.h"
+#include "core/system_zones.h"
 #include "fake_window_system.h"
+#include "temp_env.h"
 #include "test_files.h"
 
 #include <QTemporaryDir>
@@ -25,6 +27,12 @@ class FakeUrls : public UrlOpener {
 public:
     std::vector<std::string> opened;
     void open(std::string url) override { opened.push_back(std::move(url)); }
+};
+
+class FakeClipboard : public TextClipboard {
+public:
+    std::vector<std::string> texts;
+    void setText(const std::string& text) override { texts.push_back(text); }
 };
 
 class ShellCommandsTest : public ::testing::Test {
@@ -71,8 +79,19 @@ protected:
 TEST_F(ShellCommandsTest, RegistersEveryPageCommand)
 {
     registerBare();
-    for (const char* name : {"get_os", "set_os", "hide", "fit", "ready", "drag", "open_site", "pocket_action", "zone_offsets"})
+    for (const char* name : {"get_os", "set_os", "hide", "fit", "ready", "drag", "open_site", "pocket_action", "system_zones",
+                             "zone_offsets", "copy_text"})
         EXPECT_TRUE(table.has(name)) << name;
+}
+
+TEST_F(ShellCommandsTest, SystemZonesNeedNoWindowAndNoArguments)
+{
+    registerBare();
+    const ScopedEnv env("TZ", "America/Ciudad_Juarez");
+    const CommandResult result = call("system_zones", std::nullopt);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.value.at("local"), "America/Ciudad_Juarez");
+    EXPECT_EQ(result.value.at("zones"), systemZones().at("zones"));
 }
 
 TEST_F(ShellCommandsTest, PlatformIsFixedAtCompileTime)
@@ -383,3 +402,52 @@ TEST_F(ShellCommandsTest, PocketActionRefusalIsTheRejectionText)
 }
 
 }  // namespace
+
+TEST_F(ShellCommandsTest, CopyTextPutsTheTextOnTheClipboardAsGiven)
+{
+    FakeClipboard clipboard;
+    registerShellCommands(table, ShellContext{ws, *state, login, urls, {}, {}, &clipboard});
+    const std::string board = "Berlin · 3:05 PM · Wed, Mar 11 · UTC +1\nNew York · 10:05 AM · Wed, Mar 11 · UTC \u2212" "4";
+    const CommandResult result = table.dispatch("copy_text", "main", json{{"text", board}});
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result.value.is_null());
+    EXPECT_TRUE(call("copy_text", "pocket", R"({"text": "Lap\tSplit\tTotal\n01\t00:02.50\t00:02.50"})").ok);
+    EXPECT_EQ(clipboard.texts, (std::vector<std::string>{board, "Lap\tSplit\tTotal\n01\t00:02.50\t00:02.50"}));
+    // The longest text still goes through whole.
+    const std::string longest(kMaxCopyTextBytes, 'x');
+    EXPECT_TRUE(table.dispatch("copy_text", "main", json{{"text", longest}}).ok);
+    EXPECT_EQ(clipboard.texts.back().size(), kMaxCopyTextBytes);
+}
+
+TEST_F(ShellCommandsTest, CopyTextRejectsBadTextsBeforeTouchingTheClipboard)
+{
+    FakeClipboard clipboard;
+    registerShellCommands(table, ShellContext{ws, *state, login, urls, {}, {}, &clipboard});
+    const struct {
+        json args;
+        std::optional<std::string> window;
+        const char* error;
+    } cases[] = {
+        {json::object(), "main", "Missing argument \"text\" for \"copy_text\"."},
+        {json{{"text", nullptr}}, "main", "Argument \"text\" of \"copy_text\" must be a string."},
+        {json{{"text", 42}}, "main", "Argument \"text\" of \"copy_text\" must be a string."},
+        {json{{"text", ""}}, "main", "\"text\" of \"copy_text\" is empty: nothing to copy."},
+        {json{{"text", std::string(kMaxCopyTextBytes + 1, 'x')}}, "main",
+         "\"text\" of \"copy_text\" is longer than 65536 bytes."},
+        {json{{"text", "Berlin"}}, std::nullopt, "\"copy_text\" must be called from a window of the program."},
+    };
+    for (const auto& c : cases) {
+        const CommandResult result = table.dispatch("copy_text", c.window, c.args);
+        EXPECT_FALSE(result.ok) << c.args.dump();
+        EXPECT_EQ(result.error, c.error) << c.args.dump();
+    }
+    EXPECT_TRUE(clipboard.texts.empty());
+}
+
+TEST_F(ShellCommandsTest, CopyTextWithoutAClipboardSaysSo)
+{
+    registerBare();
+    const CommandResult result = call("copy_text", "main", R"({"text": "Berlin"})");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "The clipboard is not available.");
+}

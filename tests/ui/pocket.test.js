@@ -1,7 +1,7 @@
 "use strict";
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { format, pad, elapsed, normalize } = require("../../ui/pocket.js");
+const { format, pad, elapsed, normalize, lapsText } = require("../../ui/pocket.js");
 
 describe("format", () => {
   const HOUR = 3600000;
@@ -49,5 +49,20 @@ describe("normalize", () => {
       base: 0, since: 0, running: false, enabled: false, mode: "docked", theme: "forest",
       laps: [{ total: 0, split: 0 }, { total: 20, split: 20 }],
     });
+  });
+});
+
+describe("lapsText", () => {
+  test("a header, then one tab-separated line per lap from the first, as the list shows them", () => {
+    // The record keeps the newest lap first.
+    const laps = [{ total: 3600000 + 4250, split: 3600000 }, { total: 4250, split: 1750 }, { total: 2500, split: 2500 }];
+    assert.equal(lapsText(laps), "Lap\tSplit\tTotal\n01\t00:02.50\t00:02.50\n02\t00:01.75\t00:04.25\n03\t01:00:00.00\t01:00:04.25");
+  });
+
+  test("the hundredth lap keeps all its digits", () => {
+    const laps = Array.from({ length: 100 }, (_, i) => ({ total: (100 - i) * 1000, split: 1000 }));
+    const lines = lapsText(laps).split("\n");
+    assert.equal(lines.length, 101);
+    assert.equal(lines[100], "100\t00:01.00\t01:40.00");
   });
 });

@@ -52,6 +52,7 @@ const VIEWS = [
   ["the board", null],
   ["the add panel", "#btn-add"],
   ["the settings panel", "#btn-settings"],
+  ["looking ahead with a row's details open", "#list .row >> nth=1 >> .nm"],
 ];
 
 for (const theme of ["forest", "paper"]) {
@@ -62,7 +63,11 @@ for (const theme of ["forest", "paper"]) {
         try {
           assert.equal(await w.page.getAttribute("#card", "data-theme"), theme);
           assert.equal(await w.page.locator("#list .row").count(), CITIES.length);
-          if (button) {
+          if (button && button.startsWith("#list")) {
+            await w.page.keyboard.press("Shift+Alt+ArrowRight");
+            await w.page.click(button);
+            await w.page.waitForSelector(".row.expanded .plan-line");
+          } else if (button) {
             await w.page.click(button);
             const panel = button === "#btn-add" ? "#panel-add" : "#panel-settings";
             await w.page.waitForSelector(panel, { state: "visible" });

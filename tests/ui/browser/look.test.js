@@ -141,7 +141,9 @@ describe("sizes and densities", () => {
     assert.deepEqual(await measure(), [60, "14.5px", "22px", "none", "block"]);
     await w.set({ density: "dense" });
     assert.deepEqual(await measure(), [60, "16px", "27px", "block", "block"], "an unknown density looks scenic");
-    await page.click(".row >> nth=1 >> .nm");
+    // Expanded, a row is at least 100 px; Honolulu, home and without clock changes, has no
+    // planning lines to grow by.
+    await page.click(".row >> nth=0 >> .nm");
     assert.equal(await page.$eval(".row.expanded", (r) => r.getBoundingClientRect().height), 100);
     await w.close();
   });
