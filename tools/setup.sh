@@ -10,7 +10,8 @@ build_packages=(
   nlohmann-json3-dev libxcb1-dev libgtest-dev libgmock-dev librsvg2-bin
 )
 test_packages=(
-  xvfb xauth openbox xcompmgr trayer xdotool xclip wmctrl x11-utils x11-xserver-utils x11-xkb-utils
+  xvfb xauth openbox xcompmgr trayer xdotool xclip wmctrl x11-utils x11-xserver-utils x11-xkb-utils x11-apps
+  dbus-daemon python3-gi gir1.2-glib-2.0
   desktop-file-utils chromium
   dpkg-dev appstream
 )
