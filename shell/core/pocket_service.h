@@ -11,7 +11,7 @@
 // answer) and applies the window rule.
 class PocketService {
 public:
-    using Broadcast = std::function<void(const std::string& recordJson)>;
+    using Broadcast = std::function<void(const Pocket& pocket, const std::string& recordJson)>;
 
     PocketService(PocketStore& store, WidgetOperations& widget, Broadcast broadcast);
 

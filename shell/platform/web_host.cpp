@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QWebEngineProfile>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -49,28 +51,38 @@ WebHost::~WebHost()
 
 void WebHost::createWindows()
 {
-    for (const WebWindow::Definition& definition : kDefinitions) {
-        auto dispatch = [this](const QString& window, const QString& command, const QString& argsJson,
-                               const PageBridge::Reply& reply) {
-            nlohmann::json args = nlohmann::json::parse(argsJson.toStdString(), nullptr, false);
-            if (args.is_discarded())
-                reply({false, QStringLiteral("Arguments must be JSON.")});
-            else
-                reply(answer(commands_.dispatch(command.toStdString(), window.toStdString(), args)));
-        };
-        auto* bridge = new PageBridge(definition.label, std::move(dispatch));
-        auto window = std::make_unique<WebWindow>(definition, profile_.get(), bridge);
-        bridges_.push_back(bridge);
-        const QString label = definition.label;
-        connect(window.get(), &WebWindow::closeRequested, this, [this, label] { emit closeRequested(label); });
-        connect(window.get(), &WebWindow::moved, this, [this, label] { emit moved(label); });
-        connect(window.get(), &WebWindow::menuRequested, this, &WebHost::menuRequested);
-        connect(window.get(), &WebWindow::shown, this, [this, label] { emit shown(label); });
-        windowSystem_.add(window.get());
-        windows_.push_back(std::move(window));
-    }
-    for (const auto& window : windows_)
-        window->loadDocument();
+    createWindow(QStringLiteral("main"));
+}
+
+void WebHost::createStopwatchWindow()
+{
+    createWindow(QStringLiteral("pocket"));
+}
+
+void WebHost::createWindow(const QString& label)
+{
+    if (windowSystem_.exists(label.toStdString()))
+        return;
+    const auto definition = std::find_if(std::begin(kDefinitions), std::end(kDefinitions),
+                                         [&](const WebWindow::Definition& d) { return d.label == label; });
+    auto dispatch = [this](const QString& window, const QString& command, const QString& argsJson,
+                           const PageBridge::Reply& reply) {
+        nlohmann::json args = nlohmann::json::parse(argsJson.toStdString(), nullptr, false);
+        if (args.is_discarded())
+            reply({false, QStringLiteral("Arguments must be JSON.")});
+        else
+            reply(answer(commands_.dispatch(command.toStdString(), window.toStdString(), args)));
+    };
+    auto* bridge = new PageBridge(label, std::move(dispatch));
+    auto window = std::make_unique<WebWindow>(*definition, profile_.get(), bridge);
+    bridges_.push_back(bridge);
+    connect(window.get(), &WebWindow::closeRequested, this, [this, label] { emit closeRequested(label); });
+    connect(window.get(), &WebWindow::moved, this, [this, label] { emit moved(label); });
+    connect(window.get(), &WebWindow::menuRequested, this, &WebHost::menuRequested);
+    connect(window.get(), &WebWindow::shown, this, [this, label] { emit shown(label); });
+    windowSystem_.add(window.get());
+    window->loadDocument();
+    windows_.push_back(std::move(window));
 }
 
 void WebHost::sendEvent(const QString& window, const QString& name, const nlohmann::json& payload)

@@ -24,7 +24,7 @@ protected:
     WidgetOperations widget{ws, [this] { return store.detached(); }};
     std::vector<std::string> events;  // broadcasts and window calls, in order
     std::string lastPayload;          // of the last broadcast
-    PocketService service{store, widget, [this](const std::string& recordJson) {
+    PocketService service{store, widget, [this](const Pocket&, const std::string& recordJson) {
                               const std::optional<Pocket> pocket = readPocketJson(recordJson);
                               events.push_back("pocket:state " + (pocket ? std::string(modeName(pocket->mode)) : "?"));
                               lastPayload = recordJson;
