@@ -14,7 +14,9 @@ int main(int argc, char* argv[])
 {
     configureProcess();
     ui_scheme::registerScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // A shared OpenGL context loads the system's whole GL stack, a software one included.
+    if (!quickDrawsInSoftware())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(app::kExecutableName.data()));

@@ -2,6 +2,7 @@
 
 #include "core/strict_json.h"
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 using nlohmann::json;
@@ -39,20 +40,6 @@ std::string writePocketJson(const Pocket& pocket)
     }
     out += "]}";
     return out;
-}
-
-json pocketToJson(const Pocket& pocket)
-{
-    json laps = json::array();
-    for (const Lap& lap : pocket.laps)
-        laps.push_back({{"total", lap.total}, {"split", lap.split}});
-    return {{"base", pocket.base},
-            {"since", pocket.since},
-            {"running", pocket.running},
-            {"enabled", pocket.enabled},
-            {"mode", modeName(pocket.mode)},
-            {"theme", themeName(pocket.theme)},
-            {"laps", std::move(laps)}};
 }
 
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +34,9 @@ struct Pocket {
 std::string_view modeName(PocketMode mode);
 std::string_view themeName(PocketTheme theme);
 
-// Compact JSON with the keys in their fixed order: the exact bytes of "stopwatch.json".
+// The record's one JSON form: compact, keys in their fixed order. The exact bytes of
+// "stopwatch.json", of the "pocket:state" event and of the "pocket_action" answer.
 std::string writePocketJson(const Pocket& pocket);
-
-// The same record as a JSON value, for command answers and event payloads.
-nlohmann::json pocketToJson(const Pocket& pocket);
 
 // Strict reading of a saved record. Rejects what the shared strict reader refuses
 // (core/strict_json.h: malformed JSON, trailing content, a byte-order mark, a NUL byte, nesting

@@ -61,13 +61,14 @@ PocketActionOutcome PocketStore::act(std::string_view action, const std::optiona
     Pocket working = record_;
     if (const auto refusal = applyPocketAction(working, action, value, now))
         return {CommandResult::failure(std::string(*refusal)), std::nullopt};
+    std::string json = writePocketJson(working);
     if (isReadOnlyAction(action))
-        return {CommandResult::success(pocketToJson(working)), std::nullopt};
+        return {CommandResult::successText(std::move(json)), std::nullopt};
 
-    if (const auto error = write_(path_, writePocketJson(working)))
+    if (const auto error = write_(path_, json))
         return {CommandResult::failure(error->toStdString()), std::nullopt};
     record_ = std::move(working);
-    return {CommandResult::success(pocketToJson(record_)), record_};
+    return {CommandResult::successText(std::move(json)), record_};
 }
 
 bool PocketStore::detached() const

@@ -20,9 +20,9 @@ std::uint64_t systemWallClockMs();
 Pocket loadPocketFile(const QString& path);
 
 struct PocketActionOutcome {
-    CommandResult result;  // the new record's JSON form, or the refusal or write error text
+    CommandResult result;  // the new record's JSON text, or the refusal or write error text
     // Set after every successful action other than "get", even one that changed nothing: send
-    // it as "pocket:state" to every page, then apply pocketWindowEffect.
+    // the result's text as "pocket:state" to every page, then apply pocketWindowEffect.
     std::optional<Pocket> committed;
 };
 

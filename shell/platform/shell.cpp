@@ -37,9 +37,12 @@ void Shell::start()
 
     state_ = AppState::load(*dataFolder);
     pocketStore_ = std::make_unique<PocketStore>(QDir(*dataFolder).filePath(QStringLiteral("stopwatch.json")));
-    pocket_ = std::make_unique<PocketService>(*pocketStore_, widget_, [this](const Pocket& pocket) {
-        if (host_)
-            host_->broadcast(QStringLiteral("pocket:state"), pocketToJson(pocket));
+    pocket_ = std::make_unique<PocketService>(*pocketStore_, widget_, [this](const Pocket& pocket, const std::string& recordJson) {
+        if (!host_)
+            return;
+        if (pocket.enabled && pocket.mode == PocketMode::Detached)
+            createStopwatchWindow();
+        host_->broadcast(QStringLiteral("pocket:state"), recordJson);
     });
     settler_ = std::make_unique<MoveSettler>(windows_, *state_, settleTimers_);
     registerShellCommands(commands_, ShellContext{windows_, *state_, loginItem_, urlOpener_,
@@ -57,12 +60,10 @@ void Shell::start()
             tray_->menu().popup(QCursor::pos());
     });
     host_->createWindows();
+    if (pocket_->detached())
+        createStopwatchWindow();
 
     const Prefs prefs = state_->prefs();
-    if (windows_.exists(kPocketWindow)) {
-        placeWindow(windows_, kPocketWindow, prefs.pocket_px, prefs.pocket_py);
-        windows_.setAlwaysOnTop(kPocketWindow, prefs.always_on_top);
-    }
     if (!windows_.exists(kMainWindow))
         throw StartupError("main window");
     windows_.setAlwaysOnTop(kMainWindow, prefs.always_on_top);
@@ -87,6 +88,28 @@ void Shell::start()
     // Another program may own the combination: then only the tray opens the widget.
     hotkey_ = createGlobalHotkey();
     hotkey_->registerPressHandler([this] { widget_.toggleWidget(); });
+}
+
+void Shell::createStopwatchWindow()
+{
+    if (windows_.exists(kPocketWindow))
+        return;
+    host_->createStopwatchWindow();
+    const Prefs prefs = state_->prefs();
+    placeWindow(windows_, kPocketWindow, prefs.pocket_px, prefs.pocket_py);
+    windows_.setAlwaysOnTop(kPocketWindow, prefs.always_on_top);
+}
+
+void Shell::resetPositions()
+{
+    // A stopwatch window not made yet takes its default place when it is.
+    if (!windows_.exists(kPocketWindow) && (state_->prefs().pocket_px || state_->prefs().pocket_py) &&
+        state_->update([](Prefs& prefs) {
+            prefs.pocket_px.reset();
+            prefs.pocket_py.reset();
+        }))
+        state_->save();
+    widget_.resetPositions();
 }
 
 void Shell::onHandOver(const QStringList& arguments)

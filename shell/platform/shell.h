@@ -41,13 +41,15 @@ public:
 
 private:
     void onCloseRequested(const QString& window);
+    // The stopwatch window is made when the stopwatch is first detached.
+    void createStopwatchWindow();
 
     // TrayActions
     void toggleWidget() override { widget_.toggleWidget(); }
     void showWidget() override { widget_.showWidget(); }
     void openPanel(std::string_view panel) override;
     void addOrDockStopwatch() override;
-    void resetPositions() override { widget_.resetPositions(); }
+    void resetPositions() override;
     void openSite(std::string_view path) override;
     void quit() override;
 

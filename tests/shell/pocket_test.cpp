@@ -6,8 +6,6 @@
 
 namespace {
 
-using nlohmann::json;
-
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 Pocket sample()
@@ -32,15 +30,6 @@ TEST(PocketJson, FullRecordBytesKeepKeyOrderAndExactIntegers)
     EXPECT_EQ(writePocketJson(sample()),
               R"({"base":9007199254740993,"since":18446744073709551615,"running":true,"enabled":true,)"
               R"("mode":"detached","theme":"paper","laps":[{"total":4000,"split":1500},{"total":2500,"split":2500}]})");
-}
-
-TEST(PocketJson, ValueFormMatchesTheWrittenText)
-{
-    for (const Pocket& pocket : {Pocket{}, sample()}) {
-        const json value = pocketToJson(pocket);
-        EXPECT_EQ(value, json::parse(writePocketJson(pocket)));
-        EXPECT_TRUE(value["since"].is_number_unsigned());
-    }
 }
 
 TEST(PocketJson, WrittenRecordsReadBackUnchanged)

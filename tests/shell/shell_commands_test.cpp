@@ -1,5 +1,7 @@
 #include "core/shell_commands.h"
+#include "core/system_zones.h"
 #include "fake_window_system.h"
+#include "temp_env.h"
 #include "test_files.h"
 
 #include <QTemporaryDir>
@@ -77,9 +79,19 @@ protected:
 TEST_F(ShellCommandsTest, RegistersEveryPageCommand)
 {
     registerBare();
-    for (const char* name : {"get_os", "set_os", "hide", "fit", "ready", "drag", "open_site", "pocket_action", "zone_offsets",
-                             "copy_text"})
+    for (const char* name : {"get_os", "set_os", "hide", "fit", "ready", "drag", "open_site", "pocket_action", "system_zones",
+                             "zone_offsets", "copy_text"})
         EXPECT_TRUE(table.has(name)) << name;
+}
+
+TEST_F(ShellCommandsTest, SystemZonesNeedNoWindowAndNoArguments)
+{
+    registerBare();
+    const ScopedEnv env("TZ", "America/Ciudad_Juarez");
+    const CommandResult result = call("system_zones", std::nullopt);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.value.at("local"), "America/Ciudad_Juarez");
+    EXPECT_EQ(result.value.at("zones"), systemZones().at("zones"));
 }
 
 TEST_F(ShellCommandsTest, PlatformIsFixedAtCompileTime)
