@@ -1,63 +1,22 @@
-// CPU used by a running stopwatch: on screen in its own window, and with both windows hidden;
-// beside a stock desktop stopwatch on screen in the same run, when one is installed.
-// Figures are percent of one core over the whole process tree (the web engine's helpers
-// included); asserts nothing. Usage: node bench/stopwatch_cpu.js [seconds]
+// CPU used by the program beside gnome-clocks, the two run in turn (A B A B) on one private
+// desktop: the widget shown with nothing happening, both windows hidden, and a running
+// stopwatch on screen. Percent of one core over the whole process tree (the web engine's
+// helpers included), and ticks per minute; medians over the rounds; asserts nothing.
+// Usage: node bench/stopwatch_cpu.js [seconds per figure] [rounds] [--threads]
+//   --threads: also print which threads of the tree used the ticks of each figure.
 "use strict";
-const { spawn, spawnSync } = require("node:child_process");
 const crypto = require("node:crypto");
 const fs = require("node:fs");
 const path = require("node:path");
+const { spawnSync } = require("node:child_process");
 const { Desktop, User, App, waitFor, sleep } = require("../tests/e2e/harness");
+const { medianOf, cpuOver, threadTicks, stockClockInstalled, startStockClock, alternate, loadAverage } = require("./engines");
 
-const SECONDS = Number(process.argv[2] || 30);
+const [SECONDS = 20, ROUNDS = 3] = process.argv.slice(2).filter((a) => !a.startsWith("--")).map(Number);
+const THREADS = process.argv.includes("--threads");
 const SETTLE_MS = 5000;
-const TICKS_PER_SECOND = Number(spawnSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).stdout) || 100;
-
-function stat(pid) {
-  const text = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-  // Fields after the command name, which may itself hold spaces and parentheses.
-  return text.slice(text.lastIndexOf(")") + 2).split(" ");
-}
-
-function tree(root) {
-  const parents = new Map();
-  for (const entry of fs.readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      parents.set(Number(entry), Number(stat(entry)[1]));
-    } catch {
-      // gone
-    }
-  }
-  const pids = [root];
-  for (let i = 0; i < pids.length; i++)
-    for (const [pid, ppid] of parents) if (ppid === pids[i]) pids.push(pid);
-  return pids;
-}
-
-// utime + stime of every live process of the tree, plus what each has collected from children
-// that ended and were reaped, so a helper that exits mid-run still counts.
-function treeTicks(root) {
-  let ticks = 0;
-  for (const pid of tree(root)) {
-    try {
-      const f = stat(pid);
-      ticks += Number(f[11]) + Number(f[12]) + Number(f[13]) + Number(f[14]);
-    } catch {
-      // gone
-    }
-  }
-  return ticks;
-}
-
-async function cpuPercent(root, seconds = SECONDS) {
-  const startTicks = treeTicks(root);
-  const started = process.hrtime.bigint();
-  await sleep(seconds * 1000);
-  const ticks = treeTicks(root) - startTicks;
-  const wall = Number(process.hrtime.bigint() - started) / 1e9;
-  return ((ticks / TICKS_PER_SECOND) / wall) * 100;
-}
+const WIDGET = "Harvella World Clock";
+const STOPWATCH = "Harvella Stopwatch";
 
 // Whether a window's picture changes over half a second: a running display does.
 async function redrawing(desktop, windowId) {
@@ -70,19 +29,32 @@ async function redrawing(desktop, windowId) {
   return first !== shot();
 }
 
-function print(label, percent, note = "") {
-  console.log(`${label.padEnd(46)} ${percent.toFixed(2).padStart(7)} %${note ? `  (${note})` : ""}`);
+// CPU of the tree over SECONDS after the settling time; with --threads, the busiest threads too.
+async function cpu(label, root) {
+  await sleep(SETTLE_MS);
+  const before = THREADS ? threadTicks(root) : null;
+  const result = await cpuOver(root, SECONDS);
+  if (THREADS) {
+    const spent = [...threadTicks(root)].map(([name, ticks]) => [name, ticks - (before.get(name) || 0)]);
+    const top = spent.filter(([, ticks]) => ticks > 0).sort((a, b) => b[1] - a[1]).slice(0, 8);
+    console.log(`  ${label}: ${top.map(([name, ticks]) => `${name} ${ticks}`).join(", ")}`);
+  }
+  return result;
 }
 
-// One run of the program with a detached stopwatch saved as `record`; `measure` gets the app.
-async function withStopwatchWindow(desktop, record, measure, options = {}) {
+// One run of the program, its windows placed apart so neither hides the other; `record` (a
+// stopwatch record) is saved first when given.
+async function withProgram(desktop, record, measure) {
   const user = new User();
   fs.mkdirSync(user.dataFolder, { recursive: true });
-  fs.writeFileSync(path.join(user.dataFolder, "stopwatch.json"), JSON.stringify({ enabled: true, mode: "detached", laps: [], ...record }));
-  const app = await new App(desktop, user, options).start();
+  fs.writeFileSync(path.join(user.dataFolder, "window.json"), JSON.stringify({ px: 1400, py: 40, always_on_top: false, pocket_px: 200, pocket_py: 300 }));
+  if (record) {
+    fs.writeFileSync(path.join(user.dataFolder, "stopwatch.json"), JSON.stringify({ enabled: true, mode: "detached", laps: [], ...record }));
+  }
+  const app = await new App(desktop, user).start();
   try {
-    await waitFor("both windows", () => app.visible("Harvella World Clock") && app.visible("Harvella Stopwatch"), 20000);
-    await measure(app);
+    await waitFor("the widget", () => app.visible(WIDGET), 30000);
+    return await measure(app);
   } finally {
     await app.stop();
     user.remove();
@@ -90,77 +62,76 @@ async function withStopwatchWindow(desktop, record, measure, options = {}) {
 }
 
 async function ours(desktop) {
-  // What the two windows cost on screen with nothing counting, for reference.
-  await withStopwatchWindow(desktop, { base: 65000, running: false }, async (app) => {
-    await sleep(SETTLE_MS);
-    print("Harvella, widget + stopwatch window, paused", await cpuPercent(app.process.pid));
-  });
-
-  await withStopwatchWindow(desktop, { since: Date.now(), running: true }, async (app) => {
-    const drawing = await redrawing(desktop, app.windowId("Harvella Stopwatch"));
-    await sleep(SETTLE_MS);
-    print("Harvella, widget + stopwatch window, running", await cpuPercent(app.process.pid), drawing ? "" : "the window did not redraw");
-
+  const idle = await withProgram(desktop, null, async (app) => {
+    const shown = await cpu("ours, widget shown, idle", app.process.pid);
     desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
-    await waitFor("both windows hidden", () => !app.visible("Harvella World Clock") && !app.visible("Harvella Stopwatch"), 10000);
-    await sleep(SETTLE_MS);
-    print("Harvella, both windows hidden, running", await cpuPercent(app.process.pid));
-
-    // The widget's own drawing left out: the stopwatch page asks for its window again, which
-    // the program grants while the stopwatch is detached.
-    const page = await app.page("pocket.html");
-    await page.evaluate(`window.__desk_shell.invoke("ready", {})`);
-    await page.close();
-    await waitFor("the stopwatch window alone", () => app.visible("Harvella Stopwatch") && !app.visible("Harvella World Clock"), 10000);
-    await sleep(SETTLE_MS);
-    print("Harvella, stopwatch window alone, running", await cpuPercent(app.process.pid));
-  }, { devtools: true });
-}
-
-function installed(command) {
-  return spawnSync("sh", ["-c", `command -v ${command}`]).status === 0;
+    await waitFor("the widget hidden", () => !app.visible(WIDGET), 10000);
+    return { shown, hidden: await cpu("ours, hidden", app.process.pid) };
+  });
+  const running = await withProgram(desktop, { since: Date.now(), running: true, base: 0 }, async (app) => {
+    await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 30000);
+    const drawing = await redrawing(desktop, app.windowId(STOPWATCH));
+    if (!drawing) console.log("  (our stopwatch window did not redraw)");
+    return cpu("ours, stopwatch running in view", app.process.pid);
+  });
+  return {
+    shownPercent: idle.shown.percent,
+    hiddenPerMinute: idle.hidden.ticksPerMinute,
+    runningPercent: running.percent,
+  };
 }
 
 async function stock(desktop) {
-  if (!installed("gnome-clocks")) {
-    console.log("gnome-clocks is not installed; no comparison");
-    return;
-  }
   const user = new User();
-  const child = spawn("dbus-run-session", ["--", "gnome-clocks"], { env: desktop.env(user.env()), cwd: user.home, stdio: "ignore", detached: true });
+  const clock = startStockClock(desktop, user);
   try {
-    const id = await waitFor("the Clocks window", () => desktop.x(["xdotool", "search", "--onlyvisible", "--class", "clocks"]).trim().split("\n")[0], 30000);
-    await sleep(2000);
+    const id = await waitFor("the Clocks window", () => desktop.x(["xdotool", "search", "--onlyvisible", ...clock.find]).trim().split("\n")[0], 30000);
+    const shown = await cpu("gnome-clocks, shown, idle", clock.pid);
     // Its third page is the stopwatch; Space starts it there. Typed into the focused window:
     // the toolkit ignores synthetic events sent to a window directly.
     desktop.x(["xdotool", "windowactivate", "--sync", id]);
     desktop.x(["xdotool", "key", "alt+3"]);
-    await sleep(1000);
+    await sleep(2000);
     desktop.x(["xdotool", "key", "space"]);
-    await sleep(500);
-    const running = await redrawing(desktop, id);
-    await sleep(SETTLE_MS);
-    const percent = await cpuPercent(child.pid);
-    if (running) print("gnome-clocks, stopwatch page, running", percent);
-    else print("gnome-clocks, idle", percent, "its stopwatch could not be started");
+    // A loaded machine may take a while to start it.
+    let started = false;
+    for (let attempt = 0; attempt < 10 && !started; attempt++) started = await redrawing(desktop, id);
+    const running = started ? await cpu("gnome-clocks, stopwatch running", clock.pid) : null;
+    if (!running) console.log("  (gnome-clocks' stopwatch could not be started)");
+    return { shownPercent: shown.percent, runningPercent: running ? running.percent : null };
   } finally {
-    try {
-      process.kill(-child.pid, "SIGTERM");
-      await sleep(1000);
-      process.kill(-child.pid, "SIGKILL");
-    } catch {
-      // already gone
-    }
+    await clock.stop();
     user.remove();
   }
+}
+
+function cell(value, digits, suffix) {
+  return (value === null || value === undefined ? "—" : value.toFixed(digits) + suffix).padStart(12);
 }
 
 (async () => {
   const desktop = await new Desktop().start();
   try {
-    console.log(`CPU time over ${SECONDS} s, percent of one core, whole process tree`);
-    await ours(desktop);
-    await stock(desktop);
+    const measures = { ours: () => ours(desktop) };
+    if (stockClockInstalled()) measures.stock = () => stock(desktop);
+    const load = [loadAverage()];
+    const results = await alternate(ROUNDS, measures);
+    load.push(loadAverage());
+
+    console.log(`CPU of the whole process tree over ${SECONDS} s, medians of ${ROUNDS} alternated rounds; ` +
+                `load average before ${load[0]}, after ${load[1]}`);
+    console.log(`${"".padEnd(40)} ${"ours".padStart(12)} ${"gnome-clocks".padStart(12)} ${"ratio".padStart(7)}`);
+    const rows = [
+      ["widget shown, nothing happening", "shownPercent", 2, " %"],
+      ["both windows hidden", "hiddenPerMinute", 1, " ticks/min"],
+      ["stopwatch running in view", "runningPercent", 1, " %"],
+    ];
+    for (const [label, key, digits, suffix] of rows) {
+      const mine = medianOf(results.ours, key);
+      const theirs = results.stock ? medianOf(results.stock, key) : null;
+      const ratio = mine !== null && theirs ? `${(mine / theirs).toFixed(2)}x` : "—";
+      console.log(`${label.padEnd(40)} ${cell(mine, digits, suffix)} ${cell(theirs, digits, suffix)} ${ratio.padStart(7)}`);
+    }
   } finally {
     await desktop.stop();
   }

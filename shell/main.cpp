@@ -14,7 +14,9 @@ int main(int argc, char* argv[])
 {
     configureProcess();
     ui_scheme::registerScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // A shared OpenGL context loads the system's whole GL stack, a software one included.
+    if (!quickDrawsInSoftware())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(app::kExecutableName.data()));
@@ -28,8 +30,8 @@ int main(int argc, char* argv[])
     case SingleInstance::Role::HandedOver:
         return 0;
     case SingleInstance::Role::Failed:
-        std::fprintf(stderr, "error while running %s: the single-instance lock cannot be taken\n",
-                     app::kProductName.data());
+        std::fprintf(stderr, "error while running %s: %s\n", app::kProductName.data(),
+                     instance.failure().toLocal8Bit().constData());
         return 1;
     case SingleInstance::Role::Primary:
         break;

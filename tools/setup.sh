@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs whatever is missing (Debian packages, npm packages) and builds.
-# Usage: tools/setup.sh [--for-tests]
+# Usage: tools/setup.sh [--for-tests | --for-bench]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,13 +10,18 @@ build_packages=(
   nlohmann-json3-dev libxcb1-dev libgtest-dev libgmock-dev librsvg2-bin
 )
 test_packages=(
-  xvfb xauth openbox xcompmgr trayer xdotool xclip wmctrl x11-utils x11-xserver-utils x11-xkb-utils
+  xvfb xauth openbox xcompmgr trayer xdotool xclip wmctrl x11-utils x11-xserver-utils x11-xkb-utils x11-apps
+  dbus-daemon python3-gi gir1.2-glib-2.0
   desktop-file-utils chromium
   dpkg-dev appstream
+  clang-14 libclang-rt-14-dev
 )
+# The benchmarks also run the stock desktop clock beside the program, and take screenshots.
+bench_packages=(gnome-clocks dbus-x11 imagemagick)
 
 wanted=("${build_packages[@]}")
-[[ "${1:-}" == "--for-tests" ]] && wanted+=("${test_packages[@]}")
+[[ "${1:-}" == "--for-tests" || "${1:-}" == "--for-bench" ]] && wanted+=("${test_packages[@]}")
+[[ "${1:-}" == "--for-bench" ]] && wanted+=("${bench_packages[@]}")
 command -v node >/dev/null && command -v npm >/dev/null || wanted+=(nodejs npm)
 
 missing=()

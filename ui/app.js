@@ -2,12 +2,13 @@
    1. Model: settings record, start-up merge, time-zone arithmetic, formatting, status, snapshot.
    2. Board: the card, its rows, the city search and the settings panel (DOM; only reached
       from the boot), with the pure helpers they share kept apart for Node tests.
-   Classic page script loaded after cities.js, scene.js and bridge.js, whose globals it uses.
+   Classic page script loaded after cities.js, zones.js, scene.js and bridge.js, whose globals
+   it uses.
    The model never touches the DOM, so Node tests can require() this file. */
 
 // Under Node the earlier page scripts are modules: give this file the globals they provide.
-if (typeof module !== "undefined" && typeof CATALOG === "undefined") {
-  Object.assign(globalThis, require("./cities.js"), require("./scene.js"), require("./bridge.js"));
+if (typeof module !== "undefined" && typeof zoneIds === "undefined") {
+  Object.assign(globalThis, require("./cities.js"), require("./zones.js"), require("./scene.js"), require("./bridge.js"));
 }
 
 /* ===================================================================== */
@@ -47,9 +48,9 @@ function localZone() {
   } catch (e) {
     tz = "";
   }
-  // Chromium's way of saying it has no zone: it then keeps UTC time itself.
+  // Chromium's way of saying it has no zone: one newer than its rules, or none at all.
   if (tz === "Etc/Unknown") tz = "";
-  return tz ? currentZoneId(tz) : "UTC";
+  return tz ? currentZoneId(tz) : systemLocalZone() || "UTC";
 }
 
 function localHour12() {
@@ -163,29 +164,6 @@ const OFFSET_SYNC_BEFORE = 8 * DAY_MS;
 const OFFSET_SYNC_AFTER = 790 * DAY_MS;
 const OFFSET_KEEP_AHEAD = 400 * DAY_MS;
 
-// Zones the engine still lists that the system database keeps only as links to the zone they
-// were merged into; the shell answers for the latter alone, as it does for renamed zones.
-const MERGED_ZONES = {
-  "Africa/Asmera": "Africa/Nairobi",
-  "America/Montreal": "America/Toronto",
-  "America/Nipigon": "America/Toronto",
-  "America/Thunder_Bay": "America/Toronto",
-  "America/Pangnirtung": "America/Iqaluit",
-  "America/Rainy_River": "America/Winnipeg",
-  "America/Santa_Isabel": "America/Tijuana",
-  "America/Yellowknife": "America/Edmonton",
-  "Asia/Choibalsan": "Asia/Ulaanbaatar",
-  "Australia/Currie": "Australia/Hobart",
-  "Europe/Uzhgorod": "Europe/Kyiv",
-  "Europe/Zaporozhye": "Europe/Kyiv",
-  "Pacific/Enderbury": "Pacific/Kanton",
-  "Pacific/Johnston": "Pacific/Honolulu",
-};
-
-function systemZoneId(tz) {
-  return Object.prototype.hasOwnProperty.call(MERGED_ZONES, tz) ? MERGED_ZONES[tz] : currentZoneId(tz);
-}
-
 // table: { zone: [[startMs, offsetMin], ...] } valid for from <= t < to; null removes it.
 function setOffsetTable(table, from, to) {
   if (table == null) {
@@ -218,7 +196,8 @@ async function syncOffsets(now) {
   const t = Math.floor(now === undefined ? Date.now() : +now); // the shell takes whole milliseconds
   const zones = new Set(CATALOG.map((c) => c.tz));
   if (S) for (const c of S.cities) zones.add(c.tz);
-  for (const z of ZONES) zones.add(z);
+  for (const z of zoneIds()) zones.add(z);
+  if (systemLocalZone()) zones.add(systemLocalZone());
   for (const z of [...zones]) zones.add(systemZoneId(z));
   const from = t - OFFSET_SYNC_BEFORE;
   const to = t + OFFSET_SYNC_AFTER;
@@ -303,6 +282,28 @@ function offsetMin(tz, instant) {
   return own === null ? 0 : own;
 }
 
+// The engine's en-US short name at t; none for a bare offset ("GMT+3") or UTC.
+function shortZoneName(fmt, t) {
+  const name = zoneName(fmt, t);
+  return /^[A-Z]{2,5}$/.test(name) && name !== "UTC" ? name : "";
+}
+
+// The engine names a zone by its own rules, which may be outdated (Mexico City "CDT" in
+// summer, years after the country dropped summer time). Where they disagree with the table,
+// the name is the one the engine gives the table's offset at the nearest instant within a
+// year; none where it never has that offset.
+const ABBR_SEARCH_DAYS = 365;
+const abbrOfOffset = new Map(); // "zone|offset" -> name
+
+function nameOfOffset(tz, fmt, off, t) {
+  for (let d = 1; d <= ABBR_SEARCH_DAYS; d++) {
+    for (const at of [t - d * DAY_MS, t + d * DAY_MS]) {
+      if (formatterOffset(tz, at) === off) return shortZoneName(fmt, at);
+    }
+  }
+  return "";
+}
+
 function abbr(tz, instant) {
   const t = +instant;
   let fmt = abbrFormatters.get(tz);
@@ -315,13 +316,11 @@ function abbr(tz, instant) {
     abbrFormatters.set(tz, fmt);
   }
   if (!fmt) return "";
-  const name = zoneName(fmt, t);
-  if (!/^[A-Z]{2,5}$/.test(name) || name === "UTC") return "";
-  // The web view names the zone by its own (possibly outdated) rules: a name for the wrong
-  // offset is worse than none.
   const fromTable = tableOffset(tz, t);
-  if (fromTable !== null && formatterOffset(tz, t) !== fromTable) return "";
-  return name;
+  if (fromTable === null || formatterOffset(tz, t) === fromTable) return shortZoneName(fmt, t);
+  const key = tz + "|" + fromTable;
+  if (!abbrOfOffset.has(key)) abbrOfOffset.set(key, nameOfOffset(tz, fmt, fromTable, t));
+  return abbrOfOffset.get(key);
 }
 
 /* ---- Formatting and status ---- */
@@ -414,9 +413,11 @@ const LABEL_MAX = 32;
 const SITE_HOST = "harvella.com";
 const SITE_PATH = "/?ref=world-clock";
 
-// Folded once: the search runs on every keystroke.
+// Folded once: the search runs on every keystroke. A zone is also found by its former names.
 let foldedCatalog = null;
 let foldedNames = null;
+let foldedZones = null;
+let foldedZonesOf = null; // the zoneIds() list foldedZones was made from
 function catalogIndex() {
   if (!foldedCatalog) {
     foldedCatalog = CATALOG.map((c) => ({
@@ -424,11 +425,23 @@ function catalogIndex() {
       name: norm(c.name),
       country: norm(c.country),
       code: String(c.code).toLowerCase(),
-      zone: norm(c.tz),
+      zone: [c.tz].concat(formerZoneNames(c.tz)).map(norm).join("\n"),
     }));
     foldedNames = new Set(foldedCatalog.map((e) => e.name));
   }
   return foldedCatalog;
+}
+
+function zoneIndex() {
+  const ids = zoneIds();
+  if (foldedZonesOf !== ids) {
+    foldedZonesOf = ids;
+    foldedZones = ids.map((tz) => ({
+      tz,
+      text: [tz].concat(formerZoneNames(tz)).map((z) => norm(z).replace(/_/g, " ")).join("\n"),
+    }));
+  }
+  return foldedZones;
 }
 
 // Lower is better; -1 when the city does not match at all. q is already folded.
@@ -456,10 +469,10 @@ function search(query) {
   // Array.prototype.sort is stable: equal scores keep catalog order.
   scored.sort((a, b) => a.s - b.s);
   const out = scored.slice(0, SEARCH_CATALOG_MAX).map((e) => e.c);
-  for (const zone of ZONES) {
+  for (const zone of zoneIndex()) {
     if (out.length >= SEARCH_MAX) break;
-    if (!norm(zone).replace(/_/g, " ").includes(q)) continue;
-    const city = cityFromZone(zone);
+    if (!zone.text.includes(q)) continue;
+    const city = cityFromZone(zone.tz);
     // Folded, so that Sao_Paulo is not listed again beside the catalog's São Paulo.
     if (foldedNames.has(norm(city.name))) continue;
     out.push(city);
@@ -598,6 +611,7 @@ function build() {
   $("foot").hidden = none;
   sceneCache.clear();
   update();
+  renderResults(); // an open add panel's slots and results follow the board
 }
 
 function subMarkup(e) {
@@ -674,7 +688,6 @@ function addCity(city) {
   if (S.homeId == null || S.homeId === "") S.homeId = copy.id;
   save();
   build();
-  renderResults();
   toast("Added " + copy.name);
   if (S.cities.length >= MAX_CITIES && panel) openPanel(panel);
 }
@@ -704,6 +717,7 @@ function setHome(id) {
   S.homeId = id;
   save();
   update();
+  renderResults(); // the differences from home
   toast(city.name + " is now home base");
 }
 
@@ -1009,8 +1023,10 @@ function reportSizeIfChanged() {
 
 /* ---- Pointer: window move and row reorder ---- */
 
+// A started move hands the pointer to the window manager, so the page would never see the
+// rest of a double-click: a row's text, which a double-click renames, does not move the window.
 const NO_MOVE =
-  "button, input, select, textarea, a, .grip, .panel, .tools, .rename, .toast, .pocket";
+  "button, input, select, textarea, a, .grip, .info, .panel, .tools, .rename, .toast, .pocket";
 
 function wireCardMove(card) {
   let pointer = null;
@@ -1121,11 +1137,23 @@ const PULSE_STEP_MS = 300;
 function startPulse(dot) {
   const reduced = window.matchMedia("(prefers-reduced-motion: reduce)");
   let step = 0;
-  setInterval(() => {
-    step = (step + 1) % PULSE_STEPS;
-    if (reduced.matches || document.hidden) delete dot.dataset.ring;
-    else dot.dataset.ring = String(step);
-  }, PULSE_STEP_MS);
+  let timer = null;
+  // No timer while the page is hidden, so that nothing wakes the program but the minute.
+  const follow = () => {
+    if (document.hidden) {
+      clearInterval(timer);
+      timer = null;
+      delete dot.dataset.ring;
+    } else if (timer === null) {
+      timer = setInterval(() => {
+        step = (step + 1) % PULSE_STEPS;
+        if (reduced.matches) delete dot.dataset.ring;
+        else dot.dataset.ring = String(step);
+      }, PULSE_STEP_MS);
+    }
+  };
+  document.addEventListener("visibilitychange", follow);
+  follow();
 }
 
 function boot() {
@@ -1204,7 +1232,10 @@ function boot() {
   }
 
   if (typeof ResizeObserver === "function") new ResizeObserver(reportSize).observe(card);
-  setInterval(refresh, 20000);
+  // A hidden page catches up when shown; meanwhile only the minute's tick runs.
+  setInterval(() => {
+    if (!document.hidden) refresh();
+  }, 20000);
   document.addEventListener("visibilitychange", () => {
     if (document.visibilityState === "visible") refresh();
   });
@@ -1214,9 +1245,10 @@ function boot() {
     else if (panel !== name) openPanel(name);
   });
 
-  // The offset table is fetched beside get_os; a slow or failing shell leaves the engine's own.
+  // The system's zones, then the offset table for them, are fetched beside get_os; a slow or
+  // failing shell leaves the engine's own.
   lastSyncTry = Date.now();
-  const sync = syncOffsets();
+  const sync = desk.systemZones().then(setSystemZones, () => {}).then(() => syncOffsets());
   Promise.all([loadSettings(), Promise.race([sync, delay(1500, false)])]).then(([merged]) => {
     mergeLoaded(merged);
     applyLook();
@@ -1266,6 +1298,7 @@ if (typeof module !== "undefined") {
     setOffsetTable,
     offsetTableStale,
     syncOffsets,
+    localZone,
     offsetMin,
     abbr,
     fmtOff,

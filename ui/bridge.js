@@ -141,6 +141,11 @@ function makeDesk(opts) {
       }
     },
 
+    // {local, zones}: the system's zone database, newer than the web view's.
+    systemZones() {
+      return invoke("system_zones");
+    },
+
     // The system clipboard, which the page itself may not write to. Rejects on failure.
     copyText(text) {
       return invoke("copy_text", { text });

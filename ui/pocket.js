@@ -105,17 +105,27 @@ var pocketPanel = (function () {
     return lines.join("\n");
   }
 
-  function lapsMarkup(laps) {
-    if (!laps.length) return "";
-    var copy = '<button type="button" class="pocket-copy" title="Copy laps as text" aria-label="Copy laps">' + icon("copy") + "</button>";
-    var rows = ['<div class="pocket-lap-row pocket-lap-head"><span>Lap</span><span>Split</span><span>' + copy + "Total</span></div>"];
-    for (var i = 0; i < laps.length; i++) {
-      var split = format(laps[i].split);
-      var total = format(laps[i].total);
-      rows.push('<div class="pocket-lap-row"><span>' + esc(pad(laps.length - i)) + "</span><span>" +
-        esc(split[0] + split[1]) + "</span><span>" + esc(total[0] + total[1]) + "</span></div>");
+  function sameLaps(a, b) {
+    if (a.length !== b.length) return false;
+    for (var i = 0; i < a.length; i++) {
+      if (a[i].total !== b[i].total || a[i].split !== b[i].split) return false;
     }
-    return rows.join("");
+    return true;
+  }
+
+  // Each change reaches the page twice, as "pocket:state" and as the answer: the second is
+  // the same record and needs no drawing.
+  function sameRecord(a, b) {
+    return a.base === b.base && a.since === b.since && a.running === b.running && a.enabled === b.enabled &&
+      a.mode === b.mode && a.theme === b.theme && sameLaps(a.laps, b.laps);
+  }
+
+  // The card's theme as the stopwatch knows it (anything but "paper" is the default look), or
+  // null for a card without one.
+  function themeOf(card) {
+    var theme = card.getAttribute("data-theme");
+    if (theme === null) return null;
+    return theme === "paper" ? "paper" : "forest";
   }
 
   function sectionMarkup(detached) {
@@ -154,6 +164,7 @@ var pocketPanel = (function () {
     var detached = doc.body.classList.contains("pocket-window");
     var shell = win.__desk_shell;
     var state = defaultState();
+    var drawn = false; // whether `state` has been drawn: nothing shows before the first record
     var commandQueue = Promise.resolve();
     var timer = null;
     var errorLine = null;
@@ -229,6 +240,16 @@ var pocketPanel = (function () {
     var status = section.querySelector(".pocket-status");
     var lapsBox = section.querySelector(".pocket-laps");
     var cta = section.querySelector(".pocket-cta");
+    var copyButton = doc.createElement("button");
+    copyButton.type = "button";
+    copyButton.className = "pocket-copy";
+    copyButton.title = "Copy laps as text";
+    copyButton.setAttribute("aria-label", "Copy laps");
+    copyButton.innerHTML = icon("copy");
+    var lapList = pocketLaps.create(doc, lapsBox, function (ms) {
+      var parts = format(ms);
+      return parts[0] + parts[1];
+    }, copyButton);
 
     if (detached) {
       card.appendChild(section);
@@ -288,7 +309,7 @@ var pocketPanel = (function () {
       status.hidden = !view.status;
       main.classList.toggle("has-status", !!view.status);
 
-      lapsBox.innerHTML = lapsMarkup(state.laps);
+      lapList.show(state.laps);
 
       tick();
       syncTimer();
@@ -296,8 +317,9 @@ var pocketPanel = (function () {
 
     function accept(record) {
       var next = normalize(record);
-      if (!next) return;
+      if (!next || (drawn && sameRecord(state, next))) return;
       state = next;
+      drawn = true;
       render();
     }
 
@@ -365,7 +387,7 @@ var pocketPanel = (function () {
 
     if (!detached) {
       new win.MutationObserver(function () {
-        var theme = card.getAttribute("data-theme");
+        var theme = themeOf(card);
         if (theme && theme !== state.theme) send("theme", { theme: theme });
       }).observe(card, { attributes: true, attributeFilter: ["data-theme"] });
     }
@@ -395,7 +417,7 @@ var pocketPanel = (function () {
       .then(function () { return send("ready"); })
       .then(function () {
         if (detached) return fit().then(function () { return call("ready"); });
-        var theme = card.getAttribute("data-theme");
+        var theme = themeOf(card);
         if (theme) send("theme", { theme: theme });
       })
       .catch(report);
@@ -406,7 +428,6 @@ var pocketPanel = (function () {
     pad: pad,
     elapsed: elapsed,
     normalize: normalize,
-    lapsMarkup: lapsMarkup,
     lapsText: lapsText,
     start: start,
   };

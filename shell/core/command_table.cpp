@@ -26,6 +26,13 @@ const char* typeName(ArgType type)
 
 }  // namespace
 
+std::string resultJson(const CommandResult& result)
+{
+    if (result.text)
+        return *result.text;
+    return result.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void CommandTable::add(std::string name, CommandSpec spec)
 {
     commands_.insert_or_assign(std::move(name), std::move(spec));

@@ -12,10 +12,17 @@ struct CommandResult {
     bool ok = true;
     nlohmann::json value;
     std::string error;
+    // A result that already exists as JSON text, sent as it is: the value type would sort its
+    // keys, and some records have a fixed key order.
+    std::optional<std::string> text;
 
-    static CommandResult success(nlohmann::json result = nullptr) { return {true, std::move(result), {}}; }
-    static CommandResult failure(std::string text) { return {false, nullptr, std::move(text)}; }
+    static CommandResult success(nlohmann::json result = nullptr) { return {true, std::move(result), {}, {}}; }
+    static CommandResult successText(std::string json) { return {true, nullptr, {}, std::move(json)}; }
+    static CommandResult failure(std::string text) { return {false, nullptr, std::move(text), {}}; }
 };
+
+// The JSON text a page receives for a successful result.
+std::string resultJson(const CommandResult& result);
 
 enum class ArgType { Number, String, Boolean, Array };
 

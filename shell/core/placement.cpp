@@ -150,7 +150,7 @@ FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor
                 const std::optional<Point>& position)
 {
     FitPlan plan;
-    plan.width = std::ceil(cardWidth) + kFitMargin;  // never limited
+    plan.width = std::ceil(cardWidth) + kFitMargin;
     plan.height = std::ceil(cardHeight) + kFitMargin;
     if (!monitor || !position)
         return plan;
@@ -158,14 +158,23 @@ FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor
     if (!(s > 0) || !std::isfinite(s))
         return plan;  // a scale no real screen has: size without the limit rather than divide by 0
 
-    const std::int64_t top = monitor->workArea.y;
-    const std::int64_t available = monitor->workArea.height;
-    std::int64_t physicalHeight = scaledPixels(s, plan.height);
-    if (available < physicalHeight)
-        physicalHeight = available;
+    // Each dimension at most the work area's: a window larger than the screen shows nothing and
+    // costs the compositor dearly. A window limited to the work area's width starts at its left
+    // edge. The height is always whole device pixels; the width changes only when limited.
+    const Rect& work = monitor->workArea;
+    std::optional<int> limitedX;
+    if (std::int64_t{work.width} < scaledPixels(s, plan.width)) {
+        plan.width = static_cast<double>(std::max(work.width, 0)) / s;
+        limitedX = work.x;
+    }
+    const std::int64_t top = work.y;
+    const std::int64_t available = std::max(work.height, 0);
+    const std::int64_t physicalHeight = std::min<std::int64_t>(scaledPixels(s, plan.height), available);
     plan.height = static_cast<double>(physicalHeight) / s;
-    if (std::int64_t{position->y} + physicalHeight > top + available)
-        plan.moveTo = Point{position->x, clampToInt(std::max(top, top + available - physicalHeight))};
+    const bool bottomLeaves = std::int64_t{position->y} + physicalHeight > top + available;
+    if (limitedX || bottomLeaves)
+        plan.moveTo = Point{limitedX.value_or(position->x),
+                            bottomLeaves ? clampToInt(std::max(top, top + available - physicalHeight)) : position->y};
     return plan;
 }
 

@@ -36,9 +36,10 @@ Point besideCard(const Rect& widgetOuter, Size pocketOuter, const Monitor& monit
 // within 18·s of it, leaving a gap of 8·s; the left and top edges win over right and bottom.
 Point snapToEdges(Point outer, Size outerSize, const Monitor& monitor);
 
-// `fit`, steps 1 and 2: the logical inner size to set and, when the bottom would leave the
-// work area, where to move the window first. `monitor` and `position` are the window's
-// monitor and outer position when both could be read, else nothing (no height limit).
+// `fit`, steps 1 and 2: the logical inner size to set, each dimension at most the work area's,
+// and where to move the window first: to the work area's left edge when the width was
+// limited, up when the bottom would leave the work area. `monitor` and `position` are the window's monitor and outer position when both could
+// be read, else nothing (no limit).
 struct FitPlan {
     double width = 0;   // logical
     double height = 0;  // logical

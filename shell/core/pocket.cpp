@@ -1,5 +1,8 @@
 #include "core/pocket.h"
 
+#include "core/strict_json.h"
+
+#include <nlohmann/json.hpp>
 #include <utility>
 
 using nlohmann::json;
@@ -39,99 +42,7 @@ std::string writePocketJson(const Pocket& pocket)
     return out;
 }
 
-json pocketToJson(const Pocket& pocket)
-{
-    json laps = json::array();
-    for (const Lap& lap : pocket.laps)
-        laps.push_back({{"total", lap.total}, {"split", lap.split}});
-    return {{"base", pocket.base},
-            {"since", pocket.since},
-            {"running", pocket.running},
-            {"enabled", pocket.enabled},
-            {"mode", modeName(pocket.mode)},
-            {"theme", themeName(pocket.theme)},
-            {"laps", std::move(laps)}};
-}
-
 namespace {
-
-// Builds a JSON value from parser events, refusing a key that its object already holds; the
-// plain parser would silently keep the last one.
-class DuplicateRefusingBuilder final : public nlohmann::json_sax<json> {
-public:
-    json& result() { return root_; }
-
-    bool null() override { return add(nullptr); }
-    bool boolean(bool value) override { return add(value); }
-    bool number_integer(number_integer_t value) override { return add(value); }
-    bool number_unsigned(number_unsigned_t value) override { return add(value); }
-    bool number_float(number_float_t value, const string_t&) override { return add(value); }
-    bool string(string_t& value) override { return add(std::move(value)); }
-    bool binary(binary_t&) override { return false; }
-
-    bool start_object(std::size_t) override { return open(json::object()); }
-    bool key(string_t& name) override
-    {
-        json& object = *open_.back();
-        if (object.contains(name))
-            return false;
-        slot_ = &object[name];
-        return true;
-    }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(json::array()); }
-    bool end_array() override { return close(); }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-private:
-    json* place(json value)
-    {
-        if (open_.empty()) {
-            root_ = std::move(value);
-            return &root_;
-        }
-        json& parent = *open_.back();
-        if (parent.is_array()) {
-            parent.push_back(std::move(value));
-            return &parent.back();
-        }
-        *slot_ = std::move(value);
-        return slot_;
-    }
-    bool add(json value)
-    {
-        place(std::move(value));
-        return true;
-    }
-    bool open(json container)
-    {
-        open_.push_back(place(std::move(container)));
-        return true;
-    }
-    bool close()
-    {
-        open_.pop_back();
-        return true;
-    }
-
-    json root_;
-    // Containers still being filled, innermost last. Pointers stay valid: only the innermost
-    // container grows, and object members live in map nodes that never move.
-    std::vector<json*> open_;
-    json* slot_ = nullptr;
-};
-
-std::optional<json> parseStrict(std::string_view text)
-{
-    // The parser would skip a byte-order mark; a strict reader treats it as stray content.
-    if (text.starts_with("\xEF\xBB\xBF"))
-        return std::nullopt;
-    DuplicateRefusingBuilder builder;
-    if (!json::sax_parse(text, &builder, json::input_format_t::json, true, false))
-        return std::nullopt;
-    return std::move(builder.result());
-}
 
 bool readCount(const json& value, std::uint64_t& out)
 {
@@ -198,7 +109,7 @@ bool readTheme(const json& value, PocketTheme& out)
 
 std::optional<Pocket> readPocketJson(std::string_view text)
 {
-    const std::optional<json> doc = parseStrict(text);
+    const std::optional<json> doc = readStrictJson(text).value;
     if (!doc || !doc->is_object())
         return std::nullopt;
     Pocket pocket;

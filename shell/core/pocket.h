@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,14 +34,13 @@ struct Pocket {
 std::string_view modeName(PocketMode mode);
 std::string_view themeName(PocketTheme theme);
 
-// Compact JSON with the keys in their fixed order: the exact bytes of "stopwatch.json".
+// The record's one JSON form: compact, keys in their fixed order. The exact bytes of
+// "stopwatch.json", of the "pocket:state" event and of the "pocket_action" answer.
 std::string writePocketJson(const Pocket& pocket);
 
-// The same record as a JSON value, for command answers and event payloads.
-nlohmann::json pocketToJson(const Pocket& pocket);
-
-// Strict reading of a saved record. Rejects malformed JSON, trailing content, a byte-order
-// mark, duplicate keys in any object, and values of the wrong type (integers must be
+// Strict reading of a saved record. Rejects what the shared strict reader refuses
+// (core/strict_json.h: malformed JSON, trailing content, a byte-order mark, a NUL byte, nesting
+// too deep, duplicate keys in any object) and values of the wrong type (integers must be
 // non-negative whole numbers that fit 64 bits, written without sign, fraction or exponent).
 // Missing keys take their defaults and unknown keys are ignored; a lap needs both "total"
 // and "split". Any mode other than "detached" reads as docked and any theme other than

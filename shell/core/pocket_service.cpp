@@ -19,7 +19,7 @@ CommandResult PocketService::act(const std::string& action, const std::optional<
         return CommandResult::failure(std::string(pocket_messages::kStateUnavailable));
     }
     if (outcome.committed) {
-        broadcast_(*outcome.committed);
+        broadcast_(*outcome.committed, resultJson(outcome.result));
         widget_.applyPocketEffect(pocketWindowEffect(action, *outcome.committed));
     }
     return outcome.result;

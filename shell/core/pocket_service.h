@@ -7,11 +7,11 @@
 #include <functional>
 
 // The stopwatch as the pages and the tray reach it: runs an action on the store, then, with
-// the store's lock released, announces the new record to every page and applies the window
-// rule.
+// the store's lock released, announces the new record to every page (the same JSON text as the
+// answer) and applies the window rule.
 class PocketService {
 public:
-    using Broadcast = std::function<void(const Pocket&)>;
+    using Broadcast = std::function<void(const Pocket& pocket, const std::string& recordJson)>;
 
     PocketService(PocketStore& store, WidgetOperations& widget, Broadcast broadcast);
 

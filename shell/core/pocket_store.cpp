@@ -1,8 +1,8 @@
 #include "core/pocket_store.h"
 
 #include "core/pocket_actions.h"
+#include "core/regular_file.h"
 
-#include <QFile>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -16,11 +16,10 @@ std::uint64_t systemWallClockMs()
 
 Pocket loadPocketFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readRegularFile(path);
+    if (!bytes)
         return {};
-    const QByteArray bytes = file.readAll();
-    return readPocketJson(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))
+    return readPocketJson(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())))
         .value_or(Pocket{});
 }
 
@@ -62,13 +61,14 @@ PocketActionOutcome PocketStore::act(std::string_view action, const std::optiona
     Pocket working = record_;
     if (const auto refusal = applyPocketAction(working, action, value, now))
         return {CommandResult::failure(std::string(*refusal)), std::nullopt};
+    std::string json = writePocketJson(working);
     if (isReadOnlyAction(action))
-        return {CommandResult::success(pocketToJson(working)), std::nullopt};
+        return {CommandResult::successText(std::move(json)), std::nullopt};
 
-    if (const auto error = write_(path_, writePocketJson(working)))
+    if (const auto error = write_(path_, json))
         return {CommandResult::failure(error->toStdString()), std::nullopt};
     record_ = std::move(working);
-    return {CommandResult::success(pocketToJson(record_)), record_};
+    return {CommandResult::successText(std::move(json)), record_};
 }
 
 bool PocketStore::detached() const

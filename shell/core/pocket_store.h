@@ -15,14 +15,14 @@
 // Milliseconds since the Unix epoch from the system's wall clock; 0 before the epoch.
 std::uint64_t systemWallClockMs();
 
-// The record saved at `path`, or the default record when the file is missing, unreadable or
-// rejected by the strict reader. Never writes.
+// The record saved at `path`, or the default record when the file is missing, not a regular
+// file, unreadable or rejected by the strict reader. Never writes.
 Pocket loadPocketFile(const QString& path);
 
 struct PocketActionOutcome {
-    CommandResult result;  // the new record's JSON form, or the refusal or write error text
+    CommandResult result;  // the new record's JSON text, or the refusal or write error text
     // Set after every successful action other than "get", even one that changed nothing: send
-    // it as "pocket:state" to every page, then apply pocketWindowEffect.
+    // the result's text as "pocket:state" to every page, then apply pocketWindowEffect.
     std::optional<Pocket> committed;
 };
 

@@ -25,16 +25,13 @@ inline constexpr std::string_view kWindowFileName = "window.json";
 std::string formatPrefs(const Prefs& prefs);
 
 // Strict reading of the text of "window.json". Nothing when the file is to be rejected:
-// not valid UTF-8 (a byte order mark counts as foreign), not exactly one JSON value followed
-// only by white space, not an object, a key occurring twice in any object, "always_on_top"
-// missing or not a boolean, a position key that is neither null nor an integer in the signed
+// refused by the shared strict reader (core/strict_json.h: not UTF-8, a byte order mark, a
+// NUL byte, not exactly one JSON value, nesting too deep, a key occurring twice), not an
+// object, "always_on_top" missing or not a boolean, a position key that is neither null nor an integer in the signed
 // 32-bit range (100.5 and 100.0 are both rejected). Unknown keys are ignored.
 std::optional<Prefs> parsePrefs(std::string_view text);
 
-// Load step 2 and 3: the whole file read and parsed; defaults when it is missing, unreadable,
-// not UTF-8 or rejected. Never writes.
+// Load step 2 and 3: the whole file read and parsed; defaults when it is missing, not a
+// regular file, unreadable or rejected. Never writes.
 Prefs readPrefsFile(const QString& path);
 
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past
-// U+10FFFF).
-bool isValidUtf8(std::string_view text);

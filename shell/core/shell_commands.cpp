@@ -2,6 +2,7 @@
 
 #include "core/placement.h"
 #include "core/site_path.h"
+#include "core/system_zones.h"
 #include "core/widget_operations.h"
 #include "core/zone_offsets.h"
 
@@ -106,6 +107,8 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                    return ctx->pocketAction(call.args.at("action").get<std::string>(),
                                             optionalString(call.args, "value"));
                }});
+
+    table.add("system_zones", {{}, false, [](const CommandCall&) { return CommandResult::success(systemZones()); }});
 
     table.add("copy_text", {{{"text", ArgType::String}}, true, [ctx](const CommandCall& call) {
                                 const auto& text = call.args.at("text").get_ref<const std::string&>();

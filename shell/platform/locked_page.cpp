@@ -22,9 +22,26 @@ LockedPage::LockedPage(QWebEngineProfile* profile, QObject* parent)
             });
 }
 
+LockedPage::LockedPage(QUrl document, QWebEngineProfile* profile, QObject* parent)
+    : LockedPage(profile, parent)
+{
+    document_ = std::move(document);
+    // The engine commits some navigations without asking (about:blank, about:srcdoc): whatever
+    // else the page comes to show, its own document replaces it.
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (!url.isEmpty() && !isAllowed(url))
+            load(*document_);
+    });
+}
+
+bool LockedPage::isAllowed(const QUrl& url) const
+{
+    return ui_scheme::isPrivateOrigin(url) && (!document_ || url.path() == document_->path());
+}
+
 bool LockedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
 {
-    return isMainFrame && ui_scheme::isPrivateOrigin(url);
+    return isMainFrame && isAllowed(url);
 }
 
 QWebEnginePage* LockedPage::createWindow(WebWindowType)

@@ -1,10 +1,24 @@
 #include "platform/process_setup.h"
 
+#include "core/engine_settings.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+
+namespace {
+
+std::optional<std::string> environmentLookup(std::string_view name)
+{
+    const QByteArray key(name.data(), static_cast<qsizetype>(name.size()));
+    if (!qEnvironmentVariableIsSet(key.constData()))
+        return std::nullopt;
+    return qgetenv(key.constData()).toStdString();
+}
+
+}  // namespace
 
 void configureProcess()
 {
@@ -15,14 +29,17 @@ void configureProcess()
         qputenv("QT_QPA_PLATFORM", "xcb");
 #endif
     // Both pages share one renderer, and nothing here needs the GPU: the cards are small and
-    // mostly static, and software compositing keeps memory low.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                "--process-per-site --disable-gpu --disable-background-networking --disable-component-update "
-                "--disable-sync --no-first-run");
+    // mostly static, and software drawing keeps memory and the cost of a frame low.
+    for (const EnvironmentSetting& setting : engineEnvironment(environmentLookup))
+        qputenv(setting.name.c_str(), QByteArray::fromStdString(setting.value));
 #ifdef Q_OS_UNIX
     // Chromium refuses to run as root with its sandbox; only then is it switched off.
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
+}
+
+bool quickDrawsInSoftware()
+{
+    return quickBackendIsSoftware(environmentLookup);
 }

@@ -37,9 +37,12 @@ void Shell::start()
 
     state_ = AppState::load(*dataFolder);
     pocketStore_ = std::make_unique<PocketStore>(QDir(*dataFolder).filePath(QStringLiteral("stopwatch.json")));
-    pocket_ = std::make_unique<PocketService>(*pocketStore_, widget_, [this](const Pocket& pocket) {
-        if (host_)
-            host_->broadcast(QStringLiteral("pocket:state"), pocketToJson(pocket));
+    pocket_ = std::make_unique<PocketService>(*pocketStore_, widget_, [this](const Pocket& pocket, const std::string& recordJson) {
+        if (!host_)
+            return;
+        if (pocket.enabled && pocket.mode == PocketMode::Detached)
+            createStopwatchWindow();
+        host_->broadcast(QStringLiteral("pocket:state"), recordJson);
     });
     settler_ = std::make_unique<MoveSettler>(windows_, *state_, settleTimers_);
     registerShellCommands(commands_, ShellContext{windows_, *state_, loginItem_, urlOpener_,
@@ -65,10 +68,8 @@ void Shell::start()
     // re-create it at its next show. The widget before the stopwatch, which goes beside it.
     windows_.setAlwaysOnTop(kMainWindow, prefs.always_on_top);
     const std::optional<Point> widgetPlace = placeWindow(windows_, kMainWindow, prefs.px, prefs.py);
-    if (windows_.exists(kPocketWindow)) {
-        windows_.setAlwaysOnTop(kPocketWindow, prefs.always_on_top);
-        placePocketWindow(windows_, prefs.pocket_px, prefs.pocket_py, widgetPlace);
-    }
+    if (pocket_->detached())
+        createStopwatchWindow(widgetPlace);
 
     // A page that never sends `ready` still gets its window shown. Once the widget has been
     // shown the net has done its job; firing later would undo a hide by the user.
@@ -92,6 +93,29 @@ void Shell::start()
     // Another program may own the combination: then only the tray opens the widget.
     hotkey_ = createGlobalHotkey();
     hotkey_->registerPressHandler([this] { widget_.toggleWidget(); });
+}
+
+void Shell::createStopwatchWindow(std::optional<Point> widgetPlace)
+{
+    if (windows_.exists(kPocketWindow))
+        return;
+    host_->createStopwatchWindow();
+    const Prefs prefs = state_->prefs();
+    windows_.setAlwaysOnTop(kPocketWindow, prefs.always_on_top);
+    placePocketWindow(windows_, prefs.pocket_px, prefs.pocket_py,
+                      widgetPlace ? widgetPlace : windows_.outerPosition(kMainWindow));
+}
+
+void Shell::resetPositions()
+{
+    // A stopwatch window not made yet takes its default place when it is.
+    if (!windows_.exists(kPocketWindow) && (state_->prefs().pocket_px || state_->prefs().pocket_py) &&
+        state_->update([](Prefs& prefs) {
+            prefs.pocket_px.reset();
+            prefs.pocket_py.reset();
+        }))
+        state_->save();
+    widget_.resetPositions();
 }
 
 void Shell::onHandOver(const QStringList& arguments)

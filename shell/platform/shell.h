@@ -41,13 +41,17 @@ public:
 
 private:
     void onCloseRequested(const QString& window);
+    // The stopwatch window is made when the stopwatch is first detached, beside the widget's
+    // card unless it has a saved place; `widgetPlace` is where the widget was just put, when
+    // the window system may not report it back yet.
+    void createStopwatchWindow(std::optional<Point> widgetPlace = std::nullopt);
 
     // TrayActions
     void toggleWidget() override { widget_.toggleWidget(); }
     void showWidget() override { widget_.showWidget(); }
     void openPanel(std::string_view panel) override;
     void addOrDockStopwatch() override;
-    void resetPositions() override { widget_.resetPositions(); }
+    void resetPositions() override;
     void openSite(std::string_view path) override;
     void quit() override;
 

@@ -1,18 +1,22 @@
 #include "platform/single_instance.h"
 
 #include "core/app_identity.h"
+#include "core/hand_over.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QSysInfo>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
 constexpr int kClaimTimeoutMs = 15000;  // a copy that is still starting gets this long to listen
 constexpr int kSocketTimeoutMs = 1000;
-constexpr int kAckTimeoutMs = 5000;  // the owner answers once its event loop runs
+constexpr int kAckTimeoutMs = 5000;       // the owner answers once its event loop runs
+constexpr int kHandOverTimeoutMs = 2000;  // a launch sends its few bytes at once
 constexpr char kAck = '\x06';
 
 QString baseName()
@@ -44,33 +48,105 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments, const Q
     QDir().mkpath(QFileInfo(lockPath_).absolutePath());
     QElapsedTimer elapsed;
     elapsed.start();
+    int uncheckableLooks = 0;
     while (elapsed.elapsed() < kClaimTimeoutMs) {
         if (lock_.tryLock(0))
             return listen() ? Role::Primary : Role::Failed;
         if (handOver(arguments, workingFolder))
             return Role::HandedOver;
+        // Nobody answered. A lock that names no process we can check was left by a copy that
+        // died while writing it, or on a host of another name: unless a live copy holds it
+        // (removing checks that), it is stale. Seen twice, so that a copy that has just created
+        // its lock has long written it.
+        uncheckableLooks = lockNamesNoCheckableOwner() ? uncheckableLooks + 1 : 0;
+        if (uncheckableLooks >= 2 && lock_.removeStaleLockFile()) {
+            uncheckableLooks = 0;
+            continue;
+        }
         // The owner is starting and not yet listening, or it just died: try again shortly.
         QThread::msleep(50);
     }
+    failure_ = QStringLiteral("the single-instance lock cannot be taken");
     return Role::Failed;
+}
+
+bool SingleInstance::lockNamesNoCheckableOwner()
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock_.getLockInfo(&pid, &host, &application))
+        return true;  // empty or garbage
+    return !host.isEmpty() && host != QSysInfo::machineHostName();
+}
+
+bool SingleInstance::clearSocketPath()
+{
+    // We hold the lock, so whatever is left at the socket's path is from a crashed copy or was
+    // put there by hand: a socket or a file goes, an empty folder goes, anything else is named.
+    const QFileInfo entry(socketName_);
+    if (!entry.exists() && !entry.isSymLink())
+        return true;
+    if (entry.isDir() && !entry.isSymLink()) {
+        if (QDir().rmdir(socketName_))
+            return true;
+        failure_ = QStringLiteral("%1 is a folder, not a socket, and cannot be removed").arg(socketName_);
+        return false;
+    }
+    if (QLocalServer::removeServer(socketName_))
+        return true;
+    failure_ = QStringLiteral("%1 is in the way of the socket and cannot be removed").arg(socketName_);
+    return false;
 }
 
 bool SingleInstance::listen()
 {
+    if (!clearSocketPath())
+        return false;
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket file left behind is from a crashed copy.
-    QLocalServer::removeServer(socketName_);
-    if (!server_->listen(socketName_))
+    if (!server_->listen(socketName_)) {
+        failure_ = QStringLiteral("cannot listen on %1: %2").arg(socketName_, server_->errorString());
         return false;
+    }
     connect(server_.get(), &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            socket->setParent(this);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readHandOver(socket); });
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        }
+        while (QLocalSocket* socket = server_->nextPendingConnection())
+            receive(socket);
     });
     return true;
+}
+
+void SingleInstance::receive(QLocalSocket* socket)
+{
+    socket->setParent(this);
+    auto reader = std::make_shared<HandOverReader>();
+    const auto drop = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, drop] {
+        const HandOverReader::State before = reader->state();
+        switch (reader->feed(socket->readAll())) {
+        case HandOverReader::State::Incomplete:
+            return;
+        case HandOverReader::State::Refused:
+            drop();
+            return;
+        case HandOverReader::State::Complete:
+            if (before == HandOverReader::State::Complete)
+                return;
+            socket->write(QByteArray(1, kAck));
+            socket->flush();
+            emit handedOver(reader->arguments(), reader->workingFolder());
+            return;
+        }
+    });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // A sender that stops part-way holds no connection for long.
+    QTimer::singleShot(kHandOverTimeoutMs, socket, [reader, drop] {
+        if (reader->state() != HandOverReader::State::Complete)
+            drop();
+    });
 }
 
 bool SingleInstance::handOver(const QStringList& arguments, const QString& workingFolder)
@@ -79,13 +155,7 @@ bool SingleInstance::handOver(const QStringList& arguments, const QString& worki
     socket.connectToServer(socketName_);
     if (!socket.waitForConnected(kSocketTimeoutMs))
         return false;
-    QByteArray message;
-    QDataStream messageStream(&message, QIODevice::WriteOnly);
-    messageStream << arguments << workingFolder;
-    QByteArray framed;
-    QDataStream framedStream(&framed, QIODevice::WriteOnly);
-    framedStream << message;
-    socket.write(framed);
+    socket.write(encodeHandOver(arguments, workingFolder));
     if (!socket.waitForBytesWritten(kSocketTimeoutMs))
         return false;
     // Wait for the owner's acknowledgement, so a dying owner does not swallow the launch.
@@ -94,21 +164,4 @@ bool SingleInstance::handOver(const QStringList& arguments, const QString& worki
             return false;
     }
     return socket.read(1) == QByteArray(1, kAck);
-}
-
-void SingleInstance::readHandOver(QLocalSocket* socket)
-{
-    QDataStream stream(socket);
-    stream.startTransaction();
-    QByteArray message;
-    stream >> message;
-    if (!stream.commitTransaction())
-        return;  // wait for the rest
-    QStringList arguments;
-    QString workingFolder;
-    QDataStream messageStream(message);
-    messageStream >> arguments >> workingFolder;
-    socket->write(QByteArray(1, kAck));
-    socket->flush();
-    emit handedOver(arguments, workingFolder);
 }

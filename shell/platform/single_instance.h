@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 #include <QStringList>
@@ -20,16 +21,22 @@ public:
     // Call it before any window exists, so a second launch never shows one.
     Role claim(const QStringList& arguments, const QString& workingFolder);
 
+    // Why the claim failed, for the user.
+    const QString& failure() const { return failure_; }
+
 signals:
     void handedOver(const QStringList& arguments, const QString& workingFolder);
 
 private:
+    bool lockNamesNoCheckableOwner();
+    bool clearSocketPath();
     bool listen();
+    void receive(QLocalSocket* socket);
     bool handOver(const QStringList& arguments, const QString& workingFolder);
-    void readHandOver(QLocalSocket* socket);
 
     QString lockPath_;
     QString socketName_;
     QLockFile lock_;
+    QString failure_;
     std::unique_ptr<QLocalServer> server_;
 };

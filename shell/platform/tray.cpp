@@ -2,35 +2,16 @@
 
 #include "core/app_identity.h"
 #include "core/atomic_file.h"
+#include "platform/tray_icon.h"
 
-#include <QApplication>
 #include <QCursor>
-#include <QImage>
-#include <QPainter>
-#include <QPalette>
-#include <stdexcept>
 
 namespace {
 
 constexpr int kRetryIntervalMs = 2000;
 constexpr int kRetryAttempts = 90;  // three minutes
-const QString kGlyphResource = QStringLiteral(":/shell/tray-glyph.png");
 
 }  // namespace
-
-QIcon trayGlyph(const QString& resource, const QColor& ink)
-{
-    QImage shape(resource);
-    if (shape.isNull())
-        return {};
-    shape = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // Linux has no template images: keep the alpha, paint every pixel in the ink colour.
-    QPainter painter(&shape);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(shape.rect(), ink);
-    painter.end();
-    return QIcon(QPixmap::fromImage(shape));
-}
 
 Tray::Tray(TrayActions& actions)
     : actions_(actions)
@@ -48,9 +29,7 @@ Tray::Tray(TrayActions& actions)
 
     writeMenuForTests();
 
-    glyph_ = trayGlyph(kGlyphResource, QApplication::palette().color(QPalette::WindowText));
-    if (glyph_.isNull())
-        throw std::runtime_error("the tray icon cannot be decoded");
+    glyph_ = trayIcon(QString::fromUtf8(app::kBundleId.data()) + QStringLiteral("-symbolic"));
 
     retry_.setInterval(kRetryIntervalMs);
     connect(&retry_, &QTimer::timeout, this, &Tray::tryAttach);

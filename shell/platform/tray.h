@@ -33,6 +33,3 @@ private:
     QTimer retry_;
     int attemptsLeft_;
 };
-
-// The product mark's tray glyph: its shape only, drawn in the colour of the panel's text.
-QIcon trayGlyph(const QString& resource, const QColor& ink);

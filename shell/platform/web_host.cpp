@@ -1,6 +1,7 @@
 #include "platform/web_host.h"
 
 #include "core/app_identity.h"
+#include "core/command_arguments.h"
 #include "platform/page_bridge.h"
 #include "platform/qt_window_system.h"
 #include "platform/ui_scheme.h"
@@ -8,6 +9,8 @@
 
 #include <QDir>
 #include <QWebEngineProfile>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -22,7 +25,7 @@ PageBridge::Answer answer(const CommandResult& result)
 {
     if (!result.ok)
         return {false, QString::fromStdString(result.error)};
-    return {true, QString::fromStdString(result.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};
+    return {true, QString::fromStdString(resultJson(result))};
 }
 
 }  // namespace
@@ -49,28 +52,38 @@ WebHost::~WebHost()
 
 void WebHost::createWindows()
 {
-    for (const WebWindow::Definition& definition : kDefinitions) {
-        auto dispatch = [this](const QString& window, const QString& command, const QString& argsJson,
-                               const PageBridge::Reply& reply) {
-            nlohmann::json args = nlohmann::json::parse(argsJson.toStdString(), nullptr, false);
-            if (args.is_discarded())
-                reply({false, QStringLiteral("Arguments must be JSON.")});
-            else
-                reply(answer(commands_.dispatch(command.toStdString(), window.toStdString(), args)));
-        };
-        auto* bridge = new PageBridge(definition.label, std::move(dispatch));
-        auto window = std::make_unique<WebWindow>(definition, profile_.get(), bridge);
-        bridges_.push_back(bridge);
-        const QString label = definition.label;
-        connect(window.get(), &WebWindow::closeRequested, this, [this, label] { emit closeRequested(label); });
-        connect(window.get(), &WebWindow::moved, this, [this, label] { emit moved(label); });
-        connect(window.get(), &WebWindow::menuRequested, this, &WebHost::menuRequested);
-        connect(window.get(), &WebWindow::shown, this, [this, label] { emit shown(label); });
-        windowSystem_.add(window.get());
-        windows_.push_back(std::move(window));
-    }
-    for (const auto& window : windows_)
-        window->loadDocument();
+    createWindow(QStringLiteral("main"));
+}
+
+void WebHost::createStopwatchWindow()
+{
+    createWindow(QStringLiteral("pocket"));
+}
+
+void WebHost::createWindow(const QString& label)
+{
+    if (windowSystem_.exists(label.toStdString()))
+        return;
+    const auto definition = std::find_if(std::begin(kDefinitions), std::end(kDefinitions),
+                                         [&](const WebWindow::Definition& d) { return d.label == label; });
+    auto dispatch = [this](const QString& window, const QString& command, const QString& argsJson,
+                           const PageBridge::Reply& reply) {
+        const CommandArguments args = readCommandArguments(argsJson.toStdString());
+        if (!args.value)
+            reply({false, QString::fromStdString(args.error)});
+        else
+            reply(answer(commands_.dispatch(command.toStdString(), window.toStdString(), *args.value)));
+    };
+    auto* bridge = new PageBridge(label, std::move(dispatch));
+    auto window = std::make_unique<WebWindow>(*definition, profile_.get(), bridge);
+    bridges_.push_back(bridge);
+    connect(window.get(), &WebWindow::closeRequested, this, [this, label] { emit closeRequested(label); });
+    connect(window.get(), &WebWindow::moved, this, [this, label] { emit moved(label); });
+    connect(window.get(), &WebWindow::menuRequested, this, &WebHost::menuRequested);
+    connect(window.get(), &WebWindow::shown, this, [this, label] { emit shown(label); });
+    windowSystem_.add(window.get());
+    window->loadDocument();
+    windows_.push_back(std::move(window));
 }
 
 void WebHost::sendEvent(const QString& window, const QString& name, const nlohmann::json& payload)
@@ -80,9 +93,9 @@ void WebHost::sendEvent(const QString& window, const QString& name, const nlohma
             bridge->sendEvent(name, QString::fromStdString(payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
 }
 
-void WebHost::broadcast(const QString& name, const nlohmann::json& payload)
+void WebHost::broadcast(const QString& name, const std::string& payloadJson)
 {
-    const QString text = QString::fromStdString(payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const QString text = QString::fromStdString(payloadJson);
     for (PageBridge* bridge : bridges_)
         bridge->sendEvent(name, text);
 }

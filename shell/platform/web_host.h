@@ -22,11 +22,14 @@ public:
     WebHost(const QString& dataFolder, const CommandTable& commands, QtWindowSystem& windows);
     ~WebHost() override;
 
-    // Creates both windows hidden and starts loading their documents.
+    // Creates the widget window hidden and starts loading its document.
     void createWindows();
+    // The stopwatch window the same way, the first time only: until the stopwatch is first
+    // detached it needs no web view.
+    void createStopwatchWindow();
 
     void sendEvent(const QString& window, const QString& name, const nlohmann::json& payload);
-    void broadcast(const QString& name, const nlohmann::json& payload);
+    void broadcast(const QString& name, const std::string& payloadJson);
 
 signals:
     void closeRequested(const QString& window);
@@ -35,6 +38,8 @@ signals:
     void shown(const QString& window);
 
 private:
+    void createWindow(const QString& label);
+
     const CommandTable& commands_;
     QtWindowSystem& windowSystem_;
     std::unique_ptr<QWebEngineProfile> profile_;

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QWindow>
+#include <utility>
 
 WebWindow::WebWindow(const Definition& definition, QWebEngineProfile* profile, PageBridge* bridge)
     : label_(definition.label)
@@ -20,9 +21,15 @@ WebWindow::WebWindow(const Definition& definition, QWebEngineProfile* profile, P
     connect(this, &QWidget::customContextMenuRequested, this, [this] { emit menuRequested(); });
     setFixedSize(definition.initialSize);
 
-    auto* page = new LockedPage(profile, this);
+    auto* page = new LockedPage(ui_scheme::urlOf(document_), profile, this);
     connectBridge(*page, bridge);
     setPage(page);
+
+    connect(page, &QWebEnginePage::loadFinished, this, [this] {
+        loaded_ = true;
+        if (std::exchange(showWhenLoaded_, false))
+            show();
+    });
 }
 
 void WebWindow::loadDocument()
@@ -38,6 +45,17 @@ void WebWindow::setAlwaysOnTop(bool on)
         limitWindowActions(*handle);
     } else
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void WebWindow::setVisible(bool visible)
+{
+    if (visible && !loaded_) {
+        showWhenLoaded_ = true;
+        return;
+    }
+    if (!visible)
+        showWhenLoaded_ = false;
+    QWebEngineView::setVisible(visible);
 }
 
 void WebWindow::closeEvent(QCloseEvent* event)

@@ -7,7 +7,8 @@ class QWebChannel;
 class PageBridge;
 
 // A frameless, transparent, fixed-size window showing one served document. Close requests
-// never close it: they are reported, and the owner decides.
+// never close it: they are reported, and the owner decides. Until its document has loaded,
+// showing it waits for the load, so it never appears empty.
 class WebWindow : public QWebEngineView {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
     const QString& label() const { return label_; }
     void loadDocument();
     void setAlwaysOnTop(bool on);
+    void setVisible(bool visible) override;
 
 signals:
     void closeRequested();
@@ -38,4 +40,6 @@ protected:
 private:
     QString label_;
     QString document_;
+    bool loaded_ = false;
+    bool showWhenLoaded_ = false;
 };

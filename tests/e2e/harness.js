@@ -27,6 +27,10 @@ async function waitFor(what, predicate, timeoutMs = 15000, stepMs = 100) {
   }
 }
 
+// The program sees an X11 session with no session bus, whatever desktop runs the tests: a
+// test that wants Wayland's hot key or a status-notifier panel says so.
+const X11_SESSION = { XDG_SESSION_TYPE: "x11", WAYLAND_DISPLAY: undefined, DBUS_SESSION_BUS_ADDRESS: undefined };
+
 // An environment without the variables set to undefined, which child processes must not see.
 function withoutUnset(env) {
   return Object.fromEntries(Object.entries(env).filter(([, value]) => value !== undefined));
@@ -87,8 +91,9 @@ class Desktop {
     return this;
   }
 
-  startTray() {
-    this.spawnChild("trayer", ["--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "160", "--height", "28", "--SetDockType", "true", "--SetPartialStrut", "true"]);
+  // `look`: more of trayer's options, such as its colour.
+  startTray(look = []) {
+    return this.spawnChild("trayer", ["--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "160", "--height", "28", "--SetDockType", "true", "--SetPartialStrut", "true", ...look]);
   }
 
   spawnChild(command, args) {
@@ -158,7 +163,7 @@ class App {
 
   async start() {
     // The log stays off unless a test switches it on.
-    const extra = { WC_DEBUG: undefined, ...this.options.env };
+    const extra = { WC_DEBUG: undefined, ...X11_SESSION, ...this.options.env };
     if (this.options.devtools) {
       this.port = await freePort();
       extra.QTWEBENGINE_REMOTE_DEBUGGING = `127.0.0.1:${this.port}`;
@@ -177,7 +182,7 @@ class App {
 
   // A second launch with the same user and desktop: resolves with its exit status.
   launchAgain(args = []) {
-    const env = withoutUnset(this.desktop.env(this.user.env({ WC_DEBUG: undefined })));
+    const env = withoutUnset(this.desktop.env(this.user.env({ WC_DEBUG: undefined, ...X11_SESSION })));
     return new Promise((resolve) => {
       const child = spawn(BINARY, args, { env, cwd: this.user.home, stdio: "ignore" });
       child.on("exit", (code, signal) => resolve({ code, signal }));
@@ -234,6 +239,13 @@ class App {
     return result;
   }
 
+  // Whether the program has a page of that document at the moment.
+  async hasPage(document) {
+    const CDP = require("chrome-remote-interface");
+    const targets = await waitFor("the DevTools port", () => CDP.List({ host: "127.0.0.1", port: this.port }).catch(() => null));
+    return targets.some((t) => t.type === "page" && t.url.endsWith(`/${document}`));
+  }
+
   // DevTools client of one page ("index.html" or "pocket.html").
   async page(document) {
     const CDP = require("chrome-remote-interface");
@@ -254,6 +266,14 @@ class App {
     };
     return { client, evaluate, close: () => client.close() };
   }
+}
+
+// Waits until the widget's page has sized its window and so sent `ready`, for a program started
+// with WC_DEBUG set. Under load the start-up safety net may show the widget before that, and
+// the page's `ready` would then undo a hide a test makes in between.
+async function waitForPageFit(app) {
+  const log = path.join(app.user.tmp, "world-clock-debug.log");
+  await waitFor("the page's first fit", () => fs.existsSync(log) && /^fit /m.test(fs.readFileSync(log, "utf8")));
 }
 
 // Processes of this binary that belong to a user (by their HOME), the web engine's helpers excluded.
@@ -299,4 +319,6 @@ function useSession(desktopOptions = {}) {
   return session;
 }
 
-module.exports = { xpropText, Desktop, User, App, useSession, waitFor, sleep, programProcesses, BINARY, ROOT, BUNDLE_ID, execFileSync };
+module.exports = {
+  xpropText, Desktop, User, App, useSession, waitFor, waitForPageFit, sleep, programProcesses, BINARY, ROOT, BUNDLE_ID, execFileSync,
+};

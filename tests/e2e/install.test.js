@@ -148,6 +148,7 @@ test("the program, desktop entry, icons and metainfo land where the desktop look
       `usr/share/applications/${APP_ID}.desktop`,
       ...ICON_SIZES.map((size) => `usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png`),
       `usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`,
+      `usr/share/icons/hicolor/symbolic/apps/${APP_ID}-symbolic.svg`,
       `usr/share/metainfo/${APP_ID}.metainfo.xml`,
     ].sort(),
   );
@@ -157,6 +158,10 @@ test("the program, desktop entry, icons and metainfo land where the desktop look
     assert.deepEqual(pngSize(installed(`usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png`)), [size, size], `${size}px icon`);
   }
   assert.match(fs.readFileSync(installed(`usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`), "utf8"), /<svg[^>]*viewBox="0 0 64 64"/);
+  // Desktops recolour a symbolic icon by replacing fills: a stroke or a gradient would escape it.
+  const symbolic = fs.readFileSync(installed(`usr/share/icons/hicolor/symbolic/apps/${APP_ID}-symbolic.svg`), "utf8");
+  assert.match(symbolic, /<svg[^>]*width="16" height="16"/);
+  assert.doesNotMatch(symbolic, /stroke|Gradient|<image|<text/);
 
   const entryFile = installed(`usr/share/applications/${APP_ID}.desktop`);
   const validation = run("desktop-file-validate", [entryFile]);

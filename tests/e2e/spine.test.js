@@ -79,8 +79,11 @@ test("SIGTERM and SIGINT end the program with status 0", async () => {
 });
 
 test("pages carry the policy, cannot run foreign code or reach the network, and reach the shell as their own window", async () => {
+  // A detached stopwatch, so that its window exists from the start.
+  fs.mkdirSync(session.user.dataFolder, { recursive: true });
+  fs.writeFileSync(path.join(session.user.dataFolder, "stopwatch.json"), JSON.stringify({ enabled: true, mode: "detached" }));
   app = await session.launch({ devtools: true, env: { WC_DEBUG: "1" } });
-  await waitFor("the widget window", () => app.visible(WIDGET));
+  await waitFor("both windows", () => app.visible(WIDGET) && app.visible(STOPWATCH));
   const pages = { "index.html": await app.page("index.html"), "pocket.html": await app.page("pocket.html") };
   try {
     for (const [document, page] of Object.entries(pages)) {
@@ -112,8 +115,8 @@ test("pages carry the policy, cannot run foreign code or reach the network, and 
       assert.equal(rejection, 'Unknown command "no_such_command".');
     }
 
-    // `fit` sizes the calling window only. The hidden stopwatch window is seen through the
-    // log line that reads its size back; the widget window through X.
+    // `fit` sizes the calling window only. The stopwatch window is seen through the log line
+    // that reads its size back; the widget window through X.
     const log = path.join(session.user.tmp, "world-clock-debug.log");
     const lastFit = () => fs.readFileSync(log, "utf8").trim().split("\n").filter((l) => l.startsWith("fit ")).pop();
     await pages["index.html"].evaluate(`window.__desk_shell.invoke("fit", { width: 200.5, height: 100 })`);
@@ -148,6 +151,7 @@ test("the diagnostic log: off without WC_DEBUG, on when empty, appended across s
   }
   const lines = fs.readFileSync(log, "utf8").split("\n").filter(Boolean);
   assert.ok(lineCounts[1] > lineCounts[0], `the second start appended (${lineCounts})`);
-  assert.equal(lines.filter((l) => l.startsWith("prefs px=")).length, 4, "two windows placed per start");
+  // The stopwatch window is made only once the stopwatch is detached.
+  assert.equal(lines.filter((l) => l.startsWith("prefs px=")).length, 2, "the widget window placed per start");
   assert.match(lines[0], /^monitor \S+ sf=1 pos=0,0 size=1920x1080 work=/);
 });

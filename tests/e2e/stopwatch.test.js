@@ -67,6 +67,8 @@ function activeWindow() {
 function panel(page) {
   return page.evaluate(`(() => {
     const section = document.querySelector("section.pocket");
+    // A page still loading has no section yet.
+    if (!section) return { hidden: true, text: "00:00.00", rows: [], long: false, now: Date.now() };
     const text = section.querySelector(".pocket-whole").textContent + section.querySelector(".pocket-cs").textContent;
     const rows = [...section.querySelectorAll(".pocket-lap-row:not(.pocket-lap-head)")]
       .map((row) => [...row.children].map((cell) => cell.textContent));
@@ -134,7 +136,8 @@ const ADD_OR_DOCK_STOPWATCH = 4;
 test("the docked panel's buttons add, start and lap; Detach keeps the focus; closing the stopwatch window docks it", async () => {
   const app = await launch();
   const widget = await open(app, "index.html");
-  const pocket = await open(app, "pocket.html");
+  // Never detached yet: no stopwatch window, so no second web view.
+  assert.equal(await app.hasPage("pocket.html"), false);
 
   await waitFor("the mod manager bar", async () => !(await bar(widget)).hidden);
   assert.deepEqual(await bar(widget), { hidden: false, text: "Stopwatch Mod", button: "Add stopwatch" });
@@ -165,7 +168,8 @@ test("the docked panel's buttons add, start and lap; Detach keeps the focus; clo
   assert.deepEqual(rows.map((r) => displayedMs(r[2])), laps.map((l) => Math.floor(l.total / 10) * 10));
 
   await click(app, WIDGET, widget, ".pocket .pocket-mode");
-  await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 5000);
+  await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 10000);
+  const pocket = await open(app, "pocket.html");
   assert.equal(readRecord().mode, "detached");
   await sleep(300); // a late focus change would show here
   assert.equal(activeWindow(), widgetId, "the widget keeps the keyboard focus");
@@ -192,7 +196,7 @@ test("the docked panel's buttons add, start and lap; Detach keeps the focus; clo
   assert.equal((await bar(widget)).hidden, true);
   assert.ok(app.running());
   // Hidden, not destroyed: its page is the same one and still follows the record.
-  assert.equal(await pocket.evaluate(`document.querySelector(".pocket-laps").children.length`), 3);
+  assert.equal(await pocket.evaluate(`document.querySelectorAll(".pocket-laps .pocket-lap-row").length`), 3);
 });
 
 test("while detached the hot key hides and shows both windows, and the tray item docks the stopwatch", async () => {

@@ -5,6 +5,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { Desktop, User, useSession, waitFor, sleep } = require("./harness");
+const { dockedIcon } = require("./xembed_tray");
 
 const WIDGET = "Harvella World Clock";
 
@@ -17,18 +18,10 @@ async function startAndShow(options = {}, where = {}) {
   return app;
 }
 
-// The program's small window docked in the tray host's panel, if any.
+// The centre of the program's icon in the tray host's panel, if docked.
 function trayIcon(on, app) {
-  // Embedded in the tray host's panel, the icon does not count as visible to xdotool.
-  const ids = on.x(["xdotool", "search", "--all", "--pid", String(app.process.pid), "--name", ""]).split("\n").filter(Boolean);
-  for (const id of ids) {
-    const info = on.x(["xwininfo", "-id", id]);
-    if (!/Map State: IsViewable/.test(info)) continue;
-    const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
-    if (num("Width") <= 32 && num("Height") <= 32 && num("Absolute upper-left Y") > 1000)
-      return { x: num("Absolute upper-left X") + num("Width") / 2, y: num("Absolute upper-left Y") + num("Height") / 2 };
-  }
-  return null;
+  const icon = dockedIcon(on, app);
+  return icon && { x: icon.x + icon.width / 2, y: icon.y + icon.height / 2 };
 }
 
 // Mapped windows of the program: a popup menu adds one.

@@ -134,12 +134,57 @@ async function mismatches(expected, start, hours) {
   return total;
 }
 
-test("an abbreviation is shown only where the engine's offset agrees with the table's", async () => {
+test("an abbreviation names the system's offset, also where the engine's rules are stale", async () => {
   // Mexico City no longer keeps summer time; this engine's rules still say CDT (-5) in July.
-  const july = Date.UTC(new Date().getUTCFullYear() + 1, 6, 1, 12);
-  const seen = await page.evaluate(`["America/Mexico_City", "America/Chicago", "America/New_York"]
-    .map((tz) => [tz, offsetMin(tz, ${july}), abbr(tz, ${july})])`);
-  assert.deepEqual(seen, [["America/Mexico_City", -360, ""], ["America/Chicago", -300, "CDT"], ["America/New_York", -240, "EDT"]]);
+  const year = new Date().getUTCFullYear() + 1;
+  const seen = await page.evaluate(`[${Date.UTC(year, 6, 1, 12)}, ${Date.UTC(year, 0, 15, 12)}].flatMap((t) =>
+    ["America/Mexico_City", "America/Chicago", "America/New_York"].map((tz) => [tz, offsetMin(tz, t), abbr(tz, t)]))`);
+  assert.deepEqual(seen, [
+    ["America/Mexico_City", -360, "CST"], ["America/Chicago", -300, "CDT"], ["America/New_York", -240, "EDT"],
+    ["America/Mexico_City", -360, "CST"], ["America/Chicago", -360, "CST"], ["America/New_York", -300, "EST"],
+  ]);
+});
+
+test("the search finds the system's current zone names, each zone once", async () => {
+  const found = await page.evaluate(`["yangon", "nuuk", "kanton", "faroe", "pohnpei", "ciudad", "kiev"]
+    .map((q) => [q, search(q).map((c) => c.name + " " + c.tz)])`);
+  assert.deepEqual(found, [
+    ["yangon", ["Yangon Asia/Yangon"]],
+    ["nuuk", ["Nuuk America/Nuuk"]],
+    ["kanton", ["Kanton Pacific/Kanton"]],
+    ["faroe", ["Faroe Atlantic/Faroe"]],
+    ["pohnpei", ["Pohnpei Pacific/Pohnpei"]],
+    ["ciudad", ["Ciudad Juarez America/Ciudad_Juarez"]],
+    ["kiev", ["Kyiv Europe/Kyiv"]],
+  ]);
+});
+
+test("a local zone newer than the engine's rules is taken from the system", async () => {
+  const tz = "America/Ciudad_Juarez";
+  const user = new User();
+  const app = await new App(desktop, user, { devtools: true, env: { TZ: tz } }).start();
+  let own;
+  try {
+    own = await app.page("index.html");
+    await waitFor("the board", () => own.evaluate("typeof S !== 'undefined' && S !== null && !offsetTableStale(Date.now())"), 30000);
+    const seen = await own.evaluate(`({
+      engine: new Intl.DateTimeFormat().resolvedOptions().timeZone,
+      home: home().id,
+      off: snapshot(Date.now()).find((e) => e.isHome).off,
+      sub: document.querySelector("#list .row.home .sub").textContent,
+    })`);
+    // The system's offset now, as date(1) gives it: "-0700" -> -420.
+    const z = spawnSync("date", ["+%z"], { env: { ...process.env, TZ: tz }, encoding: "utf8" }).stdout.trim();
+    const want = (z[0] === "-" ? -1 : 1) * (Number(z.slice(1, 3)) * 60 + Number(z.slice(3, 5)));
+    assert.equal(seen.engine, "Etc/Unknown", "the engine still lacks the zone; else this test shows nothing");
+    assert.equal(seen.home, "Ciudad Juarez|America/Ciudad_Juarez");
+    assert.equal(seen.off, want);
+    assert.match(seen.sub, /^America · UTC −\d$/);
+  } finally {
+    if (own) await own.close();
+    await app.stop("SIGKILL");
+    user.remove();
+  }
 });
 
 // Runs last: it switches the table off.

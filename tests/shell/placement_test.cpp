@@ -418,6 +418,38 @@ TEST(PlanFit, BottomBelowTheWorkAreaMovesUpJustEnough)
     EXPECT_FALSE(planFit(340, 412, monitor, Point{-7, 50 + 2110 - 912}).moveTo.has_value());
 }
 
+class FitHuge : public ::testing::TestWithParam<double> {};
+
+TEST_P(FitHuge, NoLargerThanTheWorkAreaInEitherDimension)
+{
+    const double s = GetParam();
+    const Monitor monitor = builtIn(s);
+    const Rect work = monitor.workArea;
+    const FitPlan plan = planFit(1e308, 1e308, monitor, Point{work.x + px(s, 900), work.y + px(s, 100)});
+    EXPECT_DOUBLE_EQ(plan.width, work.width / s);
+    EXPECT_DOUBLE_EQ(plan.height, work.height / s);
+    EXPECT_EQ(plan.moveTo, (Point{work.x, work.y}));
+
+    // Only the width too large: it starts at the work area's left edge, its top stays.
+    const FitPlan wide = planFit(1e308, 412, monitor, Point{work.x + px(s, 900), work.y + px(s, 100)});
+    EXPECT_DOUBLE_EQ(wide.width, work.width / s);
+    EXPECT_EQ(wide.height, 456);
+    EXPECT_EQ(wide.moveTo, (Point{work.x, work.y + px(s, 100)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, FitHuge, ::testing::Values(1.0, 1.5, 2.0));
+
+TEST(PlanFit, AWidthThatFitsIsNeverMovedNorTruncated)
+{
+    // The default place hangs the transparent margin past the right edge; a fit keeps it there.
+    const Monitor monitor = builtIn(1.5);
+    const FitPlan plan = planFit(340.2, 412, monitor, Point{2880 - 555, 100});
+    EXPECT_EQ(plan.width, 385);
+    EXPECT_FALSE(plan.moveTo.has_value());
+    // Exactly the work area's width (2880 device pixels = 1920 logical): not limited.
+    EXPECT_EQ(planFit(1920 - 44, 412, monitor, Point{500, 100}), (FitPlan{1920, 456, std::nullopt}));
+}
+
 TEST(PlanFit, WithoutMonitorOrPositionNoLimit)
 {
     EXPECT_EQ(planFit(300.2, 3000, std::nullopt, Point{0, 500}), (FitPlan{345, 3044, std::nullopt}));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <string>
@@ -19,7 +20,9 @@ using nlohmann::json;
 std::optional<Pocket> referenceRead(const std::string& text, bool& duplicate)
 {
     duplicate = false;
-    if (text.starts_with("\xEF\xBB\xBF"))
+    // The library's parser stops at a NUL byte as at the end of the text; JSON allows neither it
+    // nor a byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string::npos)
         return std::nullopt;
     std::vector<std::set<std::string>> keysSeen;
     const json::parser_callback_t noteKeys = [&](int, json::parse_event_t event, json& parsed) {

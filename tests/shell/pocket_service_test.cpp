@@ -1,5 +1,6 @@
 #include "core/pocket_service.h"
 #include "fake_window_system.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -22,8 +23,11 @@ protected:
                       }};
     WidgetOperations widget{ws, [this] { return store.detached(); }};
     std::vector<std::string> events;  // broadcasts and window calls, in order
-    PocketService service{store, widget, [this](const Pocket& pocket) {
-                              events.push_back("pocket:state " + std::string(modeName(pocket.mode)));
+    std::string lastPayload;          // of the last broadcast
+    PocketService service{store, widget, [this](const Pocket&, const std::string& recordJson) {
+                              const std::optional<Pocket> pocket = readPocketJson(recordJson);
+                              events.push_back("pocket:state " + (pocket ? std::string(modeName(pocket->mode)) : "?"));
+                              lastPayload = recordJson;
                           }};
 
     PocketServiceTest()
@@ -55,6 +59,26 @@ TEST_F(PocketServiceTest, AnnouncesEveryChangeThenAppliesTheWindowRule)
               (std::vector<std::string>{"pocket:state docked", "hide pocket", "show main nofocus"}));
     // Reading is neither announced nor acted upon.
     EXPECT_EQ(run("get"), (std::vector<std::string>{}));
+}
+
+TEST_F(PocketServiceTest, EventAnswerAndFileShareTheRecordsOneForm)
+{
+    const std::string added =
+        R"({"base":0,"since":0,"running":false,"enabled":true,"mode":"docked","theme":"forest","laps":[]})";
+    const CommandResult answer = service.act("add", std::nullopt);
+    ASSERT_TRUE(answer.ok);
+    EXPECT_EQ(resultJson(answer), added);
+    EXPECT_EQ(lastPayload, added);
+    EXPECT_EQ(readFileBytes(store.path()), added);
+
+    service.act("toggle", std::nullopt);
+    now += 1500;
+    const CommandResult lapped = service.act("lap", std::nullopt);
+    const std::string expected = R"({"base":0,"since":1000000,"running":true,"enabled":true,"mode":"docked",)"
+                                 R"("theme":"forest","laps":[{"total":1500,"split":1500}]})";
+    EXPECT_EQ(resultJson(lapped), expected);
+    EXPECT_EQ(lastPayload, expected);
+    EXPECT_EQ(resultJson(service.act("get", std::nullopt)), expected) << "a read answers in the same form";
 }
 
 TEST_F(PocketServiceTest, RefusalsChangeNothingOnScreen)

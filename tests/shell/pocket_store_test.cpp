@@ -1,15 +1,15 @@
 #include "core/pocket_actions.h"
 #include "core/pocket_store.h"
+#include "file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <atomic>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -50,7 +50,7 @@ protected:
         const PocketActionOutcome got = store.act("get");
         EXPECT_TRUE(got.result.ok) << got.result.error;
         EXPECT_FALSE(got.committed.has_value());
-        return readPocketJson(got.result.value.dump()).value_or(Pocket{.base = 0xBAD});
+        return readPocketJson(resultJson(got.result)).value_or(Pocket{.base = 0xBAD});
     }
 };
 
@@ -74,12 +74,12 @@ TEST_F(PocketStoreTest, EachChangeIsSavedAnsweredAndAnnounced)
         const PocketActionOutcome outcome = store.act(action);
         ASSERT_TRUE(outcome.result.ok) << action << ": " << outcome.result.error;
         ASSERT_TRUE(outcome.committed.has_value()) << action;
-        EXPECT_EQ(outcome.result.value, pocketToJson(*outcome.committed));
+        EXPECT_EQ(resultJson(outcome.result), writePocketJson(*outcome.committed)) << action;
         EXPECT_EQ(readAll(path), bytesOf(*outcome.committed)) << action;
     }
     const Pocket expected{.base = 4000, .since = T, .enabled = true, .laps = {{2500, 2500}}};
     EXPECT_EQ(current(store), expected);
-    EXPECT_EQ(makeStore().act("get").result.value, pocketToJson(expected)) << "a restart reads the same record";
+    EXPECT_EQ(resultJson(makeStore().act("get").result), writePocketJson(expected)) << "a restart reads the same record";
 }
 
 TEST_F(PocketStoreTest, UnchangedRecordIsStillSavedAndAnnounced)
@@ -121,6 +121,15 @@ TEST_F(PocketStoreTest, RejectedFileGivesDefaultsAndStaysUntilTheNextChange)
     EXPECT_EQ(readAll(path), bytesOf(Pocket{.theme = PocketTheme::Paper}));
 }
 
+TEST_F(PocketStoreTest, AFifoInPlaceOfTheFileIsNotWaitedFor)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    PocketStore store = makeStore();
+    EXPECT_EQ(current(store), Pocket{});
+    ASSERT_TRUE(store.act("theme", "paper").result.ok);  // the next change replaces it
+    EXPECT_EQ(readAll(path), bytesOf(Pocket{.theme = PocketTheme::Paper}));
+}
+
 TEST_F(PocketStoreTest, RunningStopwatchCountsTheTimeTheProgramWasClosed)
 {
     writeFile(path, bytesOf(Pocket{.base = 500, .since = T, .running = true, .enabled = true}));
@@ -154,37 +163,13 @@ TEST_F(PocketStoreTest, WriteFailureKeepsStateAndAnnouncesNothing)
 
     const PocketActionOutcome failed = store.act("theme", "paper");
     EXPECT_FALSE(failed.result.ok);
-    EXPECT_FALSE(failed.result.error.empty());
+    EXPECT_EQ(failed.result.error, "Is a directory");
     EXPECT_FALSE(failed.committed.has_value());
     EXPECT_EQ(current(store), Pocket{.enabled = true});
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"stopwatch.json"})
         << "no temporary file may be left behind";
 }
-
-// Lowers the largest file size this process may write, so that writing fails part-way with an
-// error from the system; restored on scope exit.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit lowered{bytes, old_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = SIG_DFL;
-};
 
 TEST_F(PocketStoreTest, InterruptedWriteKeepsThePreviousFile)
 {
@@ -199,7 +184,7 @@ TEST_F(PocketStoreTest, InterruptedWriteKeepsThePreviousFile)
         return store.act("lap");  // one lap makes the text longer than the limit
     }();
     EXPECT_FALSE(failed.result.ok);
-    EXPECT_FALSE(failed.result.error.empty());
+    EXPECT_EQ(failed.result.error, "File too large");
     EXPECT_FALSE(failed.committed.has_value());
     EXPECT_EQ(readAll(path), before);
     EXPECT_TRUE(current(store).laps.empty());
@@ -256,8 +241,8 @@ TEST_F(PocketStoreTest, ConcurrentActionsNeverLoseAnUpdate)
         thread.join();
 
     const PocketActionOutcome got = store.act("get");
-    EXPECT_EQ(got.result.value["laps"].size(), static_cast<std::size_t>(kThreads * kLapsEach));
-    EXPECT_EQ(readPocketJson(readAll(path).toStdString()), readPocketJson(got.result.value.dump()))
+    EXPECT_EQ(current(store).laps.size(), static_cast<std::size_t>(kThreads * kLapsEach));
+    EXPECT_EQ(readAll(path).toStdString(), resultJson(got.result))
         << "the file holds the last committed state";
 }
 

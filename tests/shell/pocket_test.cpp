@@ -1,11 +1,10 @@
 #include "core/pocket.h"
+#include "core/strict_json.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
 namespace {
-
-using nlohmann::json;
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
@@ -31,15 +30,6 @@ TEST(PocketJson, FullRecordBytesKeepKeyOrderAndExactIntegers)
     EXPECT_EQ(writePocketJson(sample()),
               R"({"base":9007199254740993,"since":18446744073709551615,"running":true,"enabled":true,)"
               R"("mode":"detached","theme":"paper","laps":[{"total":4000,"split":1500},{"total":2500,"split":2500}]})");
-}
-
-TEST(PocketJson, ValueFormMatchesTheWrittenText)
-{
-    for (const Pocket& pocket : {Pocket{}, sample()}) {
-        const json value = pocketToJson(pocket);
-        EXPECT_EQ(value, json::parse(writePocketJson(pocket)));
-        EXPECT_TRUE(value["since"].is_number_unsigned());
-    }
 }
 
 TEST(PocketJson, WrittenRecordsReadBackUnchanged)
@@ -103,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"Empty", ""}, RejectCase{"WhiteSpaceOnly", "  \n"}, RejectCase{"NotJson", "stopwatch"},
         RejectCase{"Truncated", R"({"base":1)"}, RejectCase{"TrailingText", R"({"base":1} x)"},
         RejectCase{"SecondValue", "{}{}"}, RejectCase{"ByteOrderMark", "\xEF\xBB\xBF{}"},
+        RejectCase{"NulAfterValue", std::string("{}\0", 3)},
+        RejectCase{"NulThenGarbage", std::string("{\"base\":1}\0{]", 12)},
+        RejectCase{"NestedTooDeep", R"({"extra":)" + std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']') + "}"},
         RejectCase{"Comment", "/* saved */{}"}, RejectCase{"TopLevelArray", "[]"},
         RejectCase{"TopLevelNull", "null"}, RejectCase{"TopLevelNumber", "5"},
         RejectCase{"InvalidUtf8", "{\"mode\":\"\xFF\"}"},

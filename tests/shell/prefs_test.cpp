@@ -1,11 +1,13 @@
 #include "core/app_state.h"
 #include "core/prefs.h"
+#include "core/strict_json.h"
 #include "test_files.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
 #include <stdexcept>
 
 namespace {
@@ -141,23 +143,17 @@ TEST(ParsePrefs, RejectsAMegabyteOfGarbage)
         c = static_cast<char>(random() & 0xFF);
     EXPECT_FALSE(parsePrefs(garbage).has_value());
 
-    // Deep nesting must not exhaust the stack either.
+    // Deep nesting neither exhausts the stack nor builds a tree: past the shared reader's depth
+    // limit the whole file is rejected, even inside a key the reader ignores.
     EXPECT_FALSE(parsePrefs(std::string(1 << 20, '[')).has_value());
-    const auto deep = parsePrefs("{\"always_on_top\": true, \"x\": " + std::string(1 << 19, '[') +
-                                 std::string(1 << 19, ']') + "}");
-    ASSERT_TRUE(deep.has_value());
-    EXPECT_TRUE(deep->always_on_top);
-}
-
-TEST(IsValidUtf8, Boundaries)
-{
-    EXPECT_TRUE(isValidUtf8(""));
-    EXPECT_TRUE(isValidUtf8("\x7F"));
-    EXPECT_TRUE(isValidUtf8("\xF4\x8F\xBF\xBF"));   // U+10FFFF
-    EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
-    EXPECT_FALSE(isValidUtf8("\xE0\x80\x80"));      // overlong
-    EXPECT_FALSE(isValidUtf8("\xC3"));              // cut short
-    EXPECT_FALSE(isValidUtf8("\x80"));              // lone continuation
+    const auto nested = [](std::size_t depth) {
+        return parsePrefs("{\"always_on_top\": true, \"x\": " + std::string(depth - 1, '[') +
+                          std::string(depth - 1, ']') + "}");
+    };
+    EXPECT_FALSE(nested(1 << 19).has_value());
+    EXPECT_FALSE(nested(kMaxJsonDepth + 1).has_value());
+    ASSERT_TRUE(nested(kMaxJsonDepth).has_value());
+    EXPECT_TRUE(nested(kMaxJsonDepth)->always_on_top);
 }
 
 // --- AppState: load, save, lock -----------------------------------------------------------
@@ -249,6 +245,20 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"megabyteOfGarbage", megabyteOfGarbage()},
         MalformedCase{"invalidUtf8", "{\"px\": 1, \"py\": 2, \"always_on_top\": true, \"n\": \"\xC3\x28\"}"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppStateTest, OnlyARegularFileIsRead)
+{
+    // A FIFO would block the reader until someone writes to it; start-up must not wait.
+    QDir().mkpath(folder());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file()).constData(), 0600), 0);
+    EXPECT_EQ(AppState::load(folder())->prefs(), Prefs{});
+
+    // A link to a regular file is read like the file.
+    QFile::remove(file());
+    writeFileBytes(home.filePath("elsewhere.json"), kSettledOnTop);
+    ASSERT_TRUE(QFile::link(home.filePath("elsewhere.json"), file()));
+    EXPECT_TRUE(AppState::load(folder())->prefs().always_on_top);
+}
 
 TEST_F(AppStateTest, AFolderInPlaceOfTheFileIsUnreadable)
 {

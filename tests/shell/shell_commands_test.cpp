@@ -1,5 +1,7 @@
 #include "core/shell_commands.h"
+#include "core/system_zones.h"
 #include "fake_window_system.h"
+#include "temp_env.h"
 #include "test_files.h"
 
 #include <QTemporaryDir>
@@ -77,9 +79,19 @@ protected:
 TEST_F(ShellCommandsTest, RegistersEveryPageCommand)
 {
     registerBare();
-    for (const char* name : {"get_os", "set_os", "hide", "fit", "ready", "drag", "open_site", "pocket_action", "zone_offsets",
-                             "copy_text"})
+    for (const char* name : {"get_os", "set_os", "hide", "fit", "ready", "drag", "open_site", "pocket_action", "system_zones",
+                             "zone_offsets", "copy_text"})
         EXPECT_TRUE(table.has(name)) << name;
+}
+
+TEST_F(ShellCommandsTest, SystemZonesNeedNoWindowAndNoArguments)
+{
+    registerBare();
+    const ScopedEnv env("TZ", "America/Ciudad_Juarez");
+    const CommandResult result = call("system_zones", std::nullopt);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.value.at("local"), "America/Ciudad_Juarez");
+    EXPECT_EQ(result.value.at("zones"), systemZones().at("zones"));
 }
 
 TEST_F(ShellCommandsTest, PlatformIsFixedAtCompileTime)
@@ -334,6 +346,17 @@ TEST_F(ShellCommandsTest, FitTallerThanTheWorkAreaAtScaleTwo)
     ws.calls.clear();
     ASSERT_TRUE(call("fit", "main", R"({"width": 340, "height": 1500})").ok);
     EXPECT_EQ(ws.calls, std::vector<std::string>{"size main 384x1055"});
+}
+
+TEST_F(ShellCommandsTest, FitOfAHugeCardKeepsTheWindowInsideTheWorkArea)
+{
+    ws.screens[0] = FakeWindowSystem::screen("Built-in", 2, 0, 0, 1920, 1080);  // work 0,50 3840x2110
+    ws.window("main").position = {3000, 400};
+    registerBare();
+    ASSERT_TRUE(call("fit", "main", R"({"width": 1e308, "height": 1e308})").ok);
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"move main 0,50", "size main 1920x1055"}));
+    EXPECT_EQ(ws.window("main").position, (Point{0, 50}));
+    EXPECT_EQ(ws.window("main").size, (Size{3840, 2110}));
 }
 
 TEST_F(ShellCommandsTest, FitOnNoMonitorSetsTheSizeWithoutLimit)

@@ -180,19 +180,25 @@ describe("offset table from the shell", () => {
     assert.equal(offsetMin("Africa/Cairo", CHANGE), 180);
   });
 
-  test("the abbreviation is dropped where the web view's offset disagrees with the table", () => {
+  test("where the web view's offset disagrees with the table, the name is the one it gives that offset", () => {
     const july = utc(2026, 7, 5, 12);
-    assert.equal(abbr("America/New_York", july), ""); // EDT is -240, the table says -300
-    assert.equal(abbr("America/Los_Angeles", july), "PDT"); // both say -420
-    assert.equal(abbr("America/Chicago", july), "CDT"); // not in the table
-    assert.equal(abbr("America/New_York", TO + 1), "EDT"); // outside the window
+    setOffsetTable({ ...TABLE, "Europe/Berlin": [[FROM, 0]], "America/Denver": [[FROM, -360]] }, FROM, TO);
+    const cases = [
+      ["America/New_York", july, "EST"], // EDT is -240, the table says -300: New York's winter name
+      ["America/Denver", july, "MDT"], // both say -360
+      ["America/Los_Angeles", july, "PDT"], // both say -420
+      ["America/Chicago", july, "CDT"], // not in the table
+      ["America/New_York", TO + 1, "EDT"], // outside the window
+      ["Europe/Berlin", july, ""], // the web view never gives Berlin UTC within a year
+    ];
+    for (const [tz, t, name] of cases) assert.equal(abbr(tz, t), name, tz);
   });
 
   test("a snapshot reads every city's offset from the table", () => {
     model.S = settings({ cities: [city("Cairo"), city("New York")], homeId: "Cairo|Africa/Cairo" });
     const [cairo, ny] = snapshot(utc(2026, 7, 5, 23, 30));
     assert.deepEqual([cairo.off, cairo.h, cairo.m, cairo.date], [60, 0, 30, "Mon, Jul 6"]);
-    assert.deepEqual([ny.off, ny.h, ny.abbr, ny.dd], [-300, 18, "", -1]);
+    assert.deepEqual([ny.off, ny.h, ny.abbr, ny.dd], [-300, 18, "EST", -1]);
   });
 
   test("a zone the engine lists by an old or merged name reads the row of the zone it became", () => {

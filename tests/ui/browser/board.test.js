@@ -62,7 +62,8 @@ describe("document skeleton", () => {
     assert.deepEqual(order.slice(0, 4), ["head", "panel-add", "panel-settings", "list"]);
     assert.deepEqual(order.filter((x) => ["empty", "foot", "toast"].includes(x)), ["empty", "foot", "toast"]);
     const scripts = await page.$$eval("script", (els) => els.map((e) => e.getAttribute("src")));
-    assert.deepEqual(scripts, ["cities.js", "scene.js", "bridge.js", "app.js", "plan.js", "plan-card.js", "pocket.js"]);
+    assert.deepEqual(scripts, ["cities.js", "zones.js", "scene.js", "bridge.js", "app.js", "plan.js", "plan-card.js", "pocket-laps.js",
+                               "pocket.js"]);
     const sheets = await page.$$eval("link[rel=stylesheet]", (els) => els.map((e) => e.getAttribute("href")));
     assert.deepEqual(sheets, ["styles.css", "pocket.css"]);
     assert.deepEqual(w.errors.map(String), []);
@@ -319,6 +320,35 @@ describe("rename", () => {
     assert.equal(await w.page.$$eval(".row input.rename", (els) => els.length), 1);
     await w.close();
   });
+
+  test("a double-click anywhere in the text opens the field without moving the window", async () => {
+    // the status pill, the space beside it, and the expanded row's details line
+    for (const [where, expand] of [[".pw .pill", false], [".pw", false], [".sub", true]]) {
+      const w = await widget();
+      if (expand) await w.page.click(".row >> nth=1 >> .nm");
+      await w.page.dblclick(`.row:nth-child(2) ${where}`);
+      assert.equal(await w.page.$$eval(".row:nth-child(2) input.rename", (els) => els.length), 1, where);
+      assert.equal(await w.page.evaluate(() => document.activeElement.className), "rename", where);
+      assert.deepEqual(await w.calls("drag"), [], where);
+      await w.close();
+    }
+  });
+
+  test("a 32-character word breaks inside its line, clear of the clock", async () => {
+    for (const label of ["x".repeat(32), "W".repeat(32)]) {
+      const w = await widget({ storage: { [KEY]: board([{ ...city("Berlin"), label }, city("Tokyo")]) } });
+      await w.page.click(".row .nm");
+      const fit = await w.page.$eval(".row .sub", (sub) => ({
+        overflow: sub.scrollWidth - sub.clientWidth,
+        gap: sub.closest(".row").querySelector(".clock").getBoundingClientRect().left - sub.querySelector(".who").getBoundingClientRect().right,
+        inRow: sub.closest(".row").getBoundingClientRect().bottom - sub.parentElement.querySelector(".pw").getBoundingClientRect().bottom,
+      }));
+      assert.equal(fit.overflow, 0, label);
+      assert.ok(fit.gap > 0, `${label}: ${fit.gap}`);
+      assert.ok(fit.inRow > 0, `${label}: the status line stays in the row`);
+      await w.close();
+    }
+  });
 });
 
 describe("reorder by the grip", () => {
@@ -351,6 +381,30 @@ describe("reorder by the grip", () => {
     });
   }
 
+  test("the grip has its own room beside the text, the details and the name field", async () => {
+    const w = await widget({ storage: { [KEY]: board([{ ...city("Berlin"), label: "Ana · Design" }, city("Tokyo"), city("Lima")]) } });
+    const { page } = w;
+    await page.click(".row >> nth=0 >> .nm");
+    await page.click(".row >> nth=1 >> .nm");
+    await page.click(".row >> nth=1 >> [data-act=rename]");
+    for (const density of ["scenic", "compact"]) {
+      await page.evaluate((d) => { S.density = d; applyLook(); }, density);
+      const rows = await page.$$eval("#list .row", (els) => els.map((row) => {
+        const grip = row.querySelector(".grip").getBoundingClientRect();
+        const parts = [".nm", ".star:not([hidden])", ".sub", ".who", "input.rename", ".pill"]
+          .flatMap((sel) => [...row.querySelectorAll(sel)])
+          .filter((el) => el.getClientRects().length)
+          .map((el) => el.getBoundingClientRect().left);
+        return { gap: Math.min(...parts) - grip.right, parts: parts.length };
+      }));
+      for (const [i, row] of rows.entries()) {
+        assert.ok(row.parts >= 2, `row ${i}`);
+        assert.ok(row.gap >= 4, `${density} row ${i}: ${row.gap}px between the grip and the text`);
+      }
+    }
+    await w.close();
+  });
+
   test("while dragging, the rows passed over make room by one pitch", async () => {
     const w = await widget();
     const { page } = w;
@@ -374,6 +428,7 @@ describe("window move", () => {
     const presses = [
       [".head h1", 1],
       [".row .clock", 1],
+      [".row .info", 0],
       ["#btn-hide", 0],
       [".row [data-act=home]", 0],
       ["#panel-settings .set-row .lbl", 0],

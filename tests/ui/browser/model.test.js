@@ -157,3 +157,48 @@ describe("offset table at boot", () => {
     await w.close();
   });
 });
+
+describe("zones the system knows", () => {
+  // The fake system lists a zone no engine has, standing in for one newer than the engine's rules.
+  const SYSTEM = { local: "America/Ciudad_Juarez", zones: ["America/Ciudad_Juarez", "America/Nuuk", "Europe/Kyiv", "Mars/Olympus_Mons"] };
+  // Nuuk keeps −2 all year since 2023, which the engine's rules do not know.
+  const TABLE = { "America/Ciudad_Juarez": [[0, -420]], "America/Nuuk": [[0, -120]], "Mars/Olympus_Mons": [[0, 330]] };
+
+  test("where the engine has no local zone, the system's is home", async () => {
+    const w = await widget({ timezoneId: "Etc/Unknown", responses: { system_zones: SYSTEM, zone_offsets: TABLE } });
+    const { page } = w;
+    assert.deepEqual(await w.names(), ["Ciudad Juarez", "New York", "London", "Dubai"]);
+    assert.equal(await page.getAttribute("#list .row.home", "data-id"), "Ciudad Juarez|America/Ciudad_Juarez");
+    await page.waitForFunction(() => document.querySelector("#list .row.home .t").textContent === "7:05");
+    assert.match(await page.textContent("#list .row.home .sub"), /^America · (MST · )?UTC −7$/);
+    const [asked] = await w.calls("zone_offsets");
+    assert.ok(asked.args.zones.includes("America/Ciudad_Juarez") && asked.args.zones.includes("Mars/Olympus_Mons"));
+    await w.close();
+  });
+
+  test("the search lists the system's zones, each once, under today's names", async () => {
+    const w = await widget({ storage: { [KEY]: JSON.stringify({ cities: [city("Berlin")], homeId: "Berlin|Europe/Berlin" }) },
+      responses: { system_zones: SYSTEM, zone_offsets: TABLE } });
+    const { page } = w;
+    await page.click("#btn-add");
+    const results = async (q) => {
+      await page.fill("#q", q);
+      return page.$$eval("#results .res", (els) => els.map((e) => e.querySelector(".rn").textContent + " · " + e.querySelector(".rc").textContent));
+    };
+    assert.deepEqual(await results("olympus"), ["Olympus Mons · Mars · UTC +5:30"]);
+    assert.deepEqual(await results("kiev"), ["Kyiv · Ukraine · UTC +2"]);
+    assert.deepEqual(await results("godthab"), ["Nuuk · America · UTC −2"]);
+    await w.close();
+  });
+
+  test("where the engine's rules disagree with the table, the row names the table's offset", async () => {
+    // 1 July 2026: the engine says EDT (−4) for New York; this table says −5, whose name is EST.
+    const july = Date.UTC(2026, 6, 1, 14, 5);
+    const w = await widget({ now: july, storage: { [KEY]: JSON.stringify({ cities: [city("New York"), city("Berlin")], homeId: "New York|America/New_York" }) },
+      responses: { zone_offsets: { "America/New_York": [[0, -300]], "Europe/Berlin": [[0, 0]] } } });
+    await w.page.waitForFunction(() => document.querySelector("#list .row .sub").textContent.endsWith("UTC −5"));
+    assert.deepEqual(await w.page.$$eval("#list .row .sub", (els) => els.map((e) => e.textContent)),
+      ["United States · EST · UTC −5", "Germany · UTC"]);
+    await w.close();
+  });
+});

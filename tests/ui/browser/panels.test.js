@@ -146,6 +146,92 @@ describe("city search", () => {
   });
 });
 
+describe("the add panel follows the board", () => {
+  const four = () => board([city("Berlin"), city("Lima"), city("Oslo"), city("Cairo")]);
+  const removeRow = async (page, i) => {
+    await page.click(`.row >> nth=${i} >> .nm`);
+    await page.click(`.row >> nth=${i} >> [data-act=remove]`);
+  };
+
+  test("× on a row frees a slot at once; Undo fills it again", async () => {
+    const w = await widget({ storage: { [KEY]: four() } });
+    const { page } = w;
+    await w.openAdd();
+    assert.equal(await page.textContent("#slots"), "4/4");
+    await removeRow(page, 2);
+    assert.equal(await page.textContent("#slots"), "3/4");
+    const rows = await w.results();
+    assert.equal(rows.length, 12, "the popular list replaces the notice");
+    assert.deepEqual(rows[0], ["London", "2:05 PM\n−1h", true]);
+    await page.$eval("#toast .toast-act", (b) => b.click()); // below the test window's fold with the panel open
+    assert.equal(await page.textContent("#slots"), "4/4");
+    assert.equal(await page.innerText("#results"), "All 4 clocks are in use.\nHover a clock and press × to swap it out.");
+    await w.close();
+  });
+
+  test("a query typed on a full board gets its results once × frees a slot; clearing it the popular list", async () => {
+    const w = await widget({ storage: { [KEY]: four() } });
+    const { page } = w;
+    await w.openAdd();
+    await page.keyboard.type("par");
+    await removeRow(page, 3);
+    assert.equal(await page.textContent("#slots"), "3/4");
+    assert.deepEqual((await w.results())[0], ["Paris", "3:05 PM\nsame time", true]);
+    await page.click("#q");
+    await page.keyboard.press("Control+a");
+    await page.keyboard.press("Backspace");
+    assert.equal(await page.inputValue("#q"), "");
+    assert.equal(await page.textContent("#slots"), "3/4");
+    assert.deepEqual((await w.results()).slice(0, 2), [["London", "2:05 PM\n−1h", true], ["New York", "10:05 AM\n−5h", false]]);
+    await w.close();
+  });
+
+  test("a new home base moves every result's difference", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin"), city("Tokyo")]) } });
+    const { page } = w;
+    await w.openAdd();
+    assert.deepEqual((await w.results())[0], ["London", "2:05 PM\n−1h", true]);
+    await page.click(".row >> nth=1 >> .nm");
+    await page.click(".row >> nth=1 >> [data-act=home]");
+    assert.deepEqual((await w.results())[0], ["London", "2:05 PM\n−9h", true]);
+    await w.close();
+  });
+});
+
+describe("results list", () => {
+  // The laps list is the model; the list must keep clear of the panel's rounded lower corner.
+  for (const theme of ["forest", "paper"]) {
+    test(`the scrollbar is styled as the laps list's in ${theme}`, async () => {
+      const w = await widget({ storage: { [KEY]: board([city("Berlin")], { theme }) } });
+      const { page } = w;
+      await w.openAdd();
+      await page.keyboard.type("a");
+      const bar = await page.evaluate(() => {
+        const pick = (el, pseudo, props) => props.map((p) => getComputedStyle(el, pseudo).getPropertyValue(p));
+        const results = document.getElementById("results");
+        const laps = document.querySelector(".pocket-laps");
+        const panel = document.getElementById("panel-add");
+        return {
+          overflows: results.scrollHeight > results.clientHeight,
+          results: pick(results, "::-webkit-scrollbar", ["width"]).concat(pick(results, "::-webkit-scrollbar-thumb", ["background-color", "border-top-right-radius"]),
+            pick(results, "::-webkit-scrollbar-track", ["background-color"])),
+          laps: pick(laps, "::-webkit-scrollbar", ["width"]).concat(pick(laps, "::-webkit-scrollbar-thumb", ["background-color", "border-top-right-radius"]),
+            pick(laps, "::-webkit-scrollbar-track", ["background-color"])),
+          trackEnds: pick(results, "::-webkit-scrollbar-track", ["margin-top", "margin-bottom"]).map(parseFloat),
+          corner: parseFloat(getComputedStyle(panel).borderBottomRightRadius),
+          gap: panel.getBoundingClientRect().bottom - results.getBoundingClientRect().bottom,
+        };
+      });
+      assert.equal(bar.overflows, true);
+      assert.deepEqual(bar.results, bar.laps);
+      assert.equal(bar.results[0], "4px");
+      assert.ok(bar.trackEnds[1] + bar.gap >= bar.corner, `the track ends ${bar.trackEnds[1] + bar.gap}px above the panel's foot`);
+      assert.ok(bar.trackEnds[0] >= 4, "and keeps off the search bar's line");
+      await w.close();
+    });
+  }
+});
+
 describe("settings panel", () => {
   const panelState = (page) =>
     page.$$eval("#panel-settings .set-row", (rows) =>

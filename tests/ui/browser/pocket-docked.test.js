@@ -4,7 +4,8 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { useBrowser } = require("./harness.js");
-const { openPocket, sent, record, NOW } = require("./fixtures/pocket-page.js");
+const { openPocket, sent, nextTask, record, NOW } = require("./fixtures/pocket-page.js");
+const { KEY, city, board } = require("./fixtures/boards.js");
 
 const session = useBrowser();
 
@@ -111,8 +112,14 @@ describe("theme sync", () => {
     await opened.close();
   });
 
-  for (const [theme, expected] of [[null, []], ["paper", [{ action: "theme", value: "paper" }]]]) {
-    test(`a bare card with theme ${theme} sends ${expected.length ? "it" : "nothing"} at start`, async () => {
+  const cases = [
+    [null, []],
+    ["paper", [{ action: "theme", value: "paper" }]],
+    // The stopwatch knows two themes: anything else on the card is the default look.
+    ["5", [{ action: "theme", value: "forest" }]],
+  ];
+  for (const [theme, expected] of cases) {
+    test(`a bare card with theme ${theme} sends ${JSON.stringify(expected.map((a) => a.value))} at start`, async () => {
       const opened = await openPocket(session.browser, session.server, { document: "docked.html", theme });
       await sent(opened.page, "pocket_action");
       await opened.page.evaluate(() => new Promise((r) => queueMicrotask(r)));
@@ -120,6 +127,18 @@ describe("theme sync", () => {
       await opened.close();
     });
   }
+});
+
+test("a junk theme in page storage reaches the stopwatch as forest, without an error", async () => {
+  const opened = await open({ storage: { [KEY]: board([city("Berlin")], { theme: 5 }) } });
+  const { page } = opened;
+  await page.waitForFunction(() => typeof S !== "undefined" && S !== null && document.getElementById("card").dataset.theme);
+  await nextTask(page);
+  assert.equal(await page.getAttribute("#card", "data-theme"), "5");
+  const themes = (await actions(opened)).filter((a) => a.action === "theme");
+  assert.ok(themes.every((a) => a.value === "forest"), JSON.stringify(themes));
+  assert.equal(await page.$(".pocket-error"), null);
+  await opened.close();
 });
 
 test("the docked panel never sizes, shows or moves a window", async () => {

@@ -3,7 +3,7 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { useBrowser } = require("./harness.js");
-const { openPocket, sent, setHidden, record, NOW } = require("./fixtures/pocket-page.js");
+const { openPocket, sent, nextTask, setHidden, record, NOW } = require("./fixtures/pocket-page.js");
 
 const PLAY = "m9 5 10 7-10 7z";
 const PAUSE = "M8 5v14M16 5v14";
@@ -260,9 +260,166 @@ describe("request queue", () => {
     await page.waitForSelector(".pocket-error");
     const seen = await view(page);
     assert.equal(seen.error, "Stopwatch: 500 laps reached. Pause and reset to start a new session.");
-    assert.equal(seen.laps.length, 501);
+    assert.equal(await page.getAttribute(".pocket-laps", "aria-rowcount"), "501");
     assert.deepEqual(seen.laps[1], ["500", "00:00.10", "00:50.00"]);
-    assert.deepEqual(seen.laps[500], ["01", "00:00.10", "00:00.10"]);
+    assert.deepEqual((await scrollLaps(page, "bottom")).at(-1), ["01", "00:00.10", "00:00.10"]);
+    await opened.close();
+  });
+});
+
+// Scrolls the lap list ("bottom", or a number of pixels) and answers the rows it then shows
+// inside its box. The scroll event is sent at once: the page clock, frames included, stands still.
+async function scrollLaps(page, to) {
+  await page.evaluate((where) => {
+    const box = document.querySelector(".pocket-laps");
+    box.scrollTop = where === "bottom" ? box.scrollHeight : where;
+    box.dispatchEvent(new Event("scroll"));
+  }, to);
+  return shownLaps(page);
+}
+
+// The lap rows visible inside the list's box.
+function shownLaps(page) {
+  return page.evaluate(() => {
+    const box = document.querySelector(".pocket-laps").getBoundingClientRect();
+    return [...document.querySelectorAll(".pocket-laps .pocket-lap-row:not(.pocket-lap-head)")]
+      .filter((row) => {
+        const r = row.getBoundingClientRect();
+        return r.bottom > box.top + 1 && r.top < box.bottom - 1;
+      })
+      .map((row) => [...row.children].map((c) => c.textContent));
+  });
+}
+
+describe("error line", () => {
+  // A long word, as the toolkit's text with a whole path was, must wrap inside the card.
+  const LONG = "Existing file /home/someone-with-a-long-name/.local/share/com.harvella.worldclock/stopwatch.json is not writable";
+  for (const document of ["pocket.html", "index.html"]) {
+    test(`wraps inside the card in ${document}`, async () => {
+      const opened = await openPocket(session.browser, session.server, { document, failures: { pocket_action: LONG } });
+      const { page } = opened;
+      await page.waitForSelector(".pocket-error");
+      const fit = await page.evaluate(() => {
+        const line = document.querySelector(".pocket-error");
+        const card = document.getElementById("card").getBoundingClientRect();
+        const box = line.getBoundingClientRect();
+        return { overflow: line.scrollWidth - line.clientWidth, inside: box.left >= card.left && box.right <= card.right, lines: Math.round(box.height / parseFloat(getComputedStyle(line).lineHeight)) };
+      });
+      assert.equal(fit.overflow, 0);
+      assert.ok(fit.inside);
+      assert.ok(fit.lines >= 2, `wrapped onto ${fit.lines} lines`);
+      await opened.close();
+    });
+  }
+});
+
+describe("lap list", () => {
+  // Rows added to and removed from the list while `act` runs, and the lap numbers on top.
+  async function changes(page, act) {
+    await page.evaluate(() => {
+      window.__changes = { added: 0, removed: 0, text: 0 };
+      window.__watch = new MutationObserver((records) => {
+        for (const r of records) {
+          if (r.type === "characterData" || (r.type === "childList" && r.target.tagName === "SPAN")) window.__changes.text++;
+          else {
+            window.__changes.added += [...r.addedNodes].filter((n) => n.classList && n.classList.contains("pocket-lap-row")).length;
+            window.__changes.removed += [...r.removedNodes].filter((n) => n.classList && n.classList.contains("pocket-lap-row")).length;
+          }
+        }
+      });
+      window.__watch.observe(document.querySelector(".pocket-laps"), { childList: true, subtree: true, characterData: true });
+    });
+    await act();
+    return page.evaluate(() => {
+      window.__watch.disconnect();
+      return window.__changes;
+    });
+  }
+
+  for (const count of [3, 300]) {
+    test(`a lap at ${count} draws the record once and adds one row`, async () => {
+      const laps = Array.from({ length: count }, (_, i) => ({ total: (count - i) * 100, split: 100 }));
+      const opened = await open({ record: record({ running: true, since: NOW - 60000, laps }) });
+      const { page } = opened;
+      const seen = await changes(page, async () => {
+        await page.click(".pocket-lap");
+        await sent(page, "pocket_action", 2);
+        await nextTask(page);
+      });
+      // The event and the answer carry the same record; the rows already drawn stay as they are.
+      assert.deepEqual(seen, { added: 1, removed: count > 5 ? 1 : 0, text: 0 });
+      const top = (await view(page)).laps.slice(1, 3);
+      assert.deepEqual(top.map((row) => row[0]), [String(count + 1).padStart(2, "0"), String(count).padStart(2, "0")]);
+      assert.equal(top[0][2], "01:00.00");
+      await opened.close();
+    });
+  }
+
+  test("100,000 laps: only the rows in view are in the page, and every lap is reached by scrolling", async () => {
+    const opened = await open({ record: record({ running: true, since: NOW - 60000 }) });
+    const { page } = opened;
+    await page.evaluate(() => {
+      const laps = Array.from({ length: 100000 }, (_, i) => ({ total: (100000 - i) * 10, split: 10 }));
+      return window.__fakeShell.emit("pocket:state", { base: 0, since: Date.now() - 60000, running: true, enabled: true, mode: "detached", theme: "forest", laps });
+    });
+    assert.equal(await page.getAttribute(".pocket-laps", "aria-rowcount"), "100001");
+    assert.ok(await page.$$eval(".pocket-laps .pocket-lap-row:not(.pocket-lap-head)", (rows) => rows.length) <= 12);
+    assert.deepEqual((await shownLaps(page))[0], ["100000", "00:00.01", "16:40.00"]);
+    // The list keeps the height of all its rows: 20 px each, the head included.
+    const scroll = await page.$eval(".pocket-laps", (box) => [box.scrollHeight, box.clientHeight]);
+    assert.equal(scroll[0], 100001 * 20 + 14);
+
+    // 50,000 rows down: lap 50,000 sits at the top of the box.
+    const middle = await scrollLaps(page, 20 + 50000 * 20 + 7);
+    assert.deepEqual(middle[0], ["50000", "00:00.01", "08:20.00"]);
+    assert.deepEqual(middle.map((row) => Number(row[0])), [50000, 49999, 49998, 49997, 49996, 49995].slice(0, middle.length));
+    assert.ok(await page.$$eval(".pocket-laps .pocket-lap-row:not(.pocket-lap-head)", (rows) => rows.length) <= 12);
+
+    // From the keyboard: the list takes focus and scrolls with End and Home.
+    // From the keyboard: the list takes focus and scrolls with End and Home, drawing as it goes.
+    const edgeRow = (number) => page.waitForFunction((n) => {
+      const box = document.querySelector(".pocket-laps").getBoundingClientRect();
+      return [...document.querySelectorAll(".pocket-laps .pocket-lap-row")].some((row) => {
+        const r = row.getBoundingClientRect();
+        return row.firstChild.textContent === n && r.bottom > box.top + 1 && r.top < box.bottom - 1;
+      });
+    }, number, { polling: 20 });
+    await page.focus(".pocket-laps");
+    await page.keyboard.press("End");
+    await edgeRow("01");
+    assert.deepEqual((await shownLaps(page)).at(-1), ["01", "00:00.01", "00:00.01"]);
+    await page.keyboard.press("Home");
+    await edgeRow("100000");
+    assert.deepEqual((await shownLaps(page))[0], ["100000", "00:00.01", "16:40.00"]);
+    assert.deepEqual(opened.errors, []);
+    await opened.close();
+  });
+
+  test("250,000 laps, more than the tallest box the list makes, still scroll from the first to the last", async () => {
+    const opened = await open({ record: record({ running: true, since: NOW - 60000 }) });
+    const { page } = opened;
+    await page.evaluate(() => {
+      const laps = Array.from({ length: 250000 }, (_, i) => ({ total: (250000 - i) * 10, split: 10 }));
+      return window.__fakeShell.emit("pocket:state", { base: 0, since: Date.now() - 60000, running: true, enabled: true, mode: "detached", theme: "forest", laps });
+    });
+    assert.equal(await page.getAttribute(".pocket-laps", "aria-rowcount"), "250001");
+    assert.deepEqual((await shownLaps(page))[0][0], "250000");
+    assert.deepEqual((await scrollLaps(page, "bottom")).at(-1), ["01", "00:00.01", "00:00.01"]);
+    const halfway = await page.$eval(".pocket-laps", (box) => box.scrollHeight / 2);
+    const middle = Number((await scrollLaps(page, halfway))[0][0]);
+    assert.ok(middle > 112000 && middle < 138000, `about halfway: ${middle}`);
+    assert.ok(await page.$$eval(".pocket-laps .pocket-lap-row:not(.pocket-lap-head)", (rows) => rows.length) <= 12);
+    await opened.close();
+  });
+
+  test("a reset empties the list and takes it out of the tab order", async () => {
+    const opened = await open({ record: record({ base: 2500, laps: [{ total: 2500, split: 2500 }] }) });
+    const { page } = opened;
+    assert.equal(await page.getAttribute(".pocket-laps", "tabindex"), "0");
+    await page.click(".pocket-reset");
+    await sent(page, "pocket_action", 2);
+    assert.equal(await page.$eval(".pocket-laps", (el) => el.childElementCount), 0);
+    assert.equal(await page.getAttribute(".pocket-laps", "tabindex"), null);
     await opened.close();
   });
 });

@@ -1,4 +1,4 @@
-#include "platform/global_hotkey.h"
+#include "platform/key_grab.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -102,7 +102,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<GlobalHotkey> createGlobalHotkey()
+std::unique_ptr<GlobalHotkey> createKeyGrab()
 {
     return std::make_unique<X11Hotkey>();
 }
