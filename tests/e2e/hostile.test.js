@@ -29,6 +29,9 @@ async function assertServing(app) {
 }
 
 test("each window shows only its own document", async () => {
+  // A detached stopwatch, so that its window exists from the start.
+  fs.mkdirSync(session.user.dataFolder, { recursive: true });
+  fs.writeFileSync(path.join(session.user.dataFolder, "stopwatch.json"), JSON.stringify({ enabled: true, mode: "detached" }));
   const app = await session.launch({ devtools: true });
   await widgetShown(app);
   const own = { "index.html": "pocket.html", "pocket.html": "index.html" };
