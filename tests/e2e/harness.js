@@ -1,12 +1,12 @@
 // Runs the real program under a private X server with a window manager, a compositor and a
 // tray host, each test with its own HOME and XDG folders.
 "use strict";
+const { freePort } = require("../support/free_port.js");
 const { before, after, beforeEach, afterEach } = require("node:test");
 const { spawn, spawnSync, execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const net = require("node:net");
 
 const ROOT = path.resolve(__dirname, "../..");
 const BINARY = process.env.WC_BINARY || path.join(ROOT, "build", "harvella-world-clock");
@@ -40,17 +40,6 @@ function freeDisplay() {
   for (let n = 90 + Math.floor(Math.random() * 200); ; n++) {
     if (!fs.existsSync(`/tmp/.X11-unix/X${n}`) && !fs.existsSync(`/tmp/.X${n}-lock`)) return n;
   }
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on("error", reject);
-  });
 }
 
 // The text of a string property in xprop's output, which escapes quotes, backslashes and, outside

@@ -1,9 +1,9 @@
 // Starts the page test host (the program's pages, origin, security policy and bridge in Qt
 // WebEngine, the engine users run) on a private X server and opens its page over DevTools.
 "use strict";
+const { freePort } = require("../../../support/free_port.js");
 const { spawn } = require("node:child_process");
 const fs = require("node:fs");
-const net = require("node:net");
 const os = require("node:os");
 const path = require("node:path");
 const CDP = require("chrome-remote-interface");
@@ -34,17 +34,6 @@ function clockScript(now) {
     (function (module, exports, require) {\n${FAKE_TIMERS}\n})(module, module.exports, require);
     (${installClock})(module.exports, ${JSON.stringify({ now })});
   })();`;
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on("error", reject);
-  });
 }
 
 // Xvfb picks a free display itself and writes its number to fd 3.
