@@ -143,8 +143,9 @@ describe("sizes and densities", () => {
     assert.deepEqual(await measure(), [60, "16px", "27px", "block", "block"], "an unknown density looks scenic");
     // Expanded, a row is at least 100 px; Honolulu, home and without clock changes, has no
     // planning lines to grow by.
+    // Layout height: the redrawn row replays its entrance, whose fractional shift blurs the drawn box.
     await page.click(".row >> nth=0 >> .nm");
-    assert.equal(await page.$eval(".row.expanded", (r) => r.getBoundingClientRect().height), 100);
+    assert.equal(await page.$eval(".row.expanded", (r) => getComputedStyle(r).height), "100px");
     await w.close();
   });
 });
