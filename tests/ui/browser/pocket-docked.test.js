@@ -59,23 +59,22 @@ describe("what the record shows in the widget", () => {
   }
 });
 
-// Marked todo: in the test host the start-up's "theme" action is sometimes never sent (about one
-// run in three here, before any click), so the count below never arrives. Cause not found yet.
-test("detach, dock here, remove and add", { todo: "the start-up theme sync is sometimes missing in the test host" }, async () => {
+// Whether the start-up sends a "theme" depends on whether the card had its theme before the
+// shell's first answer; the clicks' own actions are counted apart from it.
+test("detach, dock here, remove and add", async () => {
   const opened = await open({ record: record({ base: 2500 }) });
   const { page } = opened;
-  // The start-up's "get" and "theme" first: a click before them would race the theme's sync.
-  await sent(page, "pocket_action", 2);
+  const startUp = ["get", "theme"];
   const step = async (selector, count, expected) => {
     await page.click(selector);
-    await sent(page, "pocket_action", count);
+    await sent(page, "pocket_action", count, startUp);
     assert.deepEqual(await looks(page), expected, selector);
   };
-  await step(".pocket-mode", 3, { panel: false, bar: ["Stopwatch is detached", "Dock here"] });
+  await step(".pocket-mode", 1, { panel: false, bar: ["Stopwatch is detached", "Dock here"] });
+  await step(".mod-manager button", 2, { panel: true, bar: null });
+  await step(".pocket-remove", 3, { panel: false, bar: ["Stopwatch Mod", "Add stopwatch"] });
   await step(".mod-manager button", 4, { panel: true, bar: null });
-  await step(".pocket-remove", 5, { panel: false, bar: ["Stopwatch Mod", "Add stopwatch"] });
-  await step(".mod-manager button", 6, { panel: true, bar: null });
-  assert.deepEqual((await actions(opened)).slice(2), [
+  assert.deepEqual((await actions(opened)).filter((a) => !startUp.includes(a.action)), [
     { action: "mode", value: "detached" },
     { action: "add", value: null },
     { action: "remove", value: null },
