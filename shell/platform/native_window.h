@@ -17,6 +17,14 @@ namespace native_window {
 // frame still at 0,0 leaves Qt with that position, and need not say when the frame moves.
 void followWindowManagerPlacement();
 
+// Keeps a window that is about to be mapped on this pixel, or on the one a later moveTo asks
+// for, until shortly after the window manager has mapped it. Qt's own requests carry its
+// rounded idea of the position at a fractional scale, and a window manager that is still
+// taking the window over can apply one of them after a move the program asked for later.
+void keepPlaceWhileMapping(QWindow& window, QPoint physical);
+// The place kept for a window being mapped; nothing once it is left to the user.
+std::optional<QPoint> keptPlace(QWindow& window);
+
 // The outer rectangle.
 std::optional<QRect> frame(QWindow& window);
 // Moves the outer top-left corner exactly there; false when the platform cannot.

@@ -4,6 +4,8 @@
 namespace native_window {
 
 void followWindowManagerPlacement() {}
+void keepPlaceWhileMapping(QWindow&, QPoint) {}
+std::optional<QPoint> keptPlace(QWindow&) { return std::nullopt; }
 std::optional<QRect> frame(QWindow&) { return std::nullopt; }
 bool moveTo(QWindow&, QPoint) { return false; }
 std::optional<QRect> workArea(const QRect&) { return std::nullopt; }

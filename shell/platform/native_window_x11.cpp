@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <map>
 
 namespace native_window {
@@ -48,6 +49,27 @@ std::optional<xcb_query_pointer_reply_t> queryPointer(xcb_connection_t* connecti
     if (!reply)
         return std::nullopt;
     return *reply;
+}
+
+// How long after the map the window manager may still apply requests made before it.
+constexpr std::chrono::milliseconds kMappingGrace{1000};
+
+void moveWindow(xcb_connection_t* connection, xcb_window_t id, QPoint physical)
+{
+    const Extents extents = frameExtents(connection, id);
+    const int32_t values[] = {physical.x() + extents.left, physical.y() + extents.top};
+    xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(connection);
+}
+
+std::optional<QPoint> outerTopLeft(xcb_connection_t* connection, xcb_window_t id)
+{
+    const xcb::Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, xcb::root(connection), 0, 0), nullptr));
+    if (!origin)
+        return std::nullopt;
+    const Extents extents = frameExtents(connection, id);
+    return QPoint(origin->dst_x - extents.left, origin->dst_y - extents.top);
 }
 
 // A synthetic ConfigureNotify with the window's real root position, the form in which a window
@@ -94,14 +116,39 @@ public:
                                         : reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
             const auto framed = frames_.find(id);
             const xcb_window_t ours = framed != frames_.end() ? framed->second : (type == XCB_MAP_NOTIFY && isOurs(id) ? id : static_cast<xcb_window_t>(XCB_WINDOW_NONE));
-            if (ours != XCB_WINDOW_NONE)
+            if (ours != XCB_WINDOW_NONE) {
+                if (type == XCB_MAP_NOTIFY)
+                    startGrace(ours);
+                // Our own reports come back as synthetic events; only the window manager's count.
+                const bool fromServer = !(event->response_type & 0x80);
                 // After Qt has handled the event itself.
-                QTimer::singleShot(0, qGuiApp, [ours] {
-                    if (xcb_connection_t* connection = xcb::connection())
-                        reportRealPlace(connection, ours);
+                QTimer::singleShot(0, qGuiApp, [this, ours, fromServer] {
+                    xcb_connection_t* connection = xcb::connection();
+                    if (!connection)
+                        return;
+                    if (fromServer)
+                        restoreKeptPlace(connection, ours);
+                    reportRealPlace(connection, ours);
                 });
+            }
         }
         return false;
+    }
+
+    void keep(xcb_window_t window, QPoint physical, bool mapping)
+    {
+        if (mapping)
+            kept_[window] = {physical, 0, false};
+        else if (const auto found = kept_.find(window); found != kept_.end())
+            found->second.place = physical;
+    }
+
+    void release(xcb_window_t window) { kept_.erase(window); }
+
+    std::optional<QPoint> kept(xcb_window_t window) const
+    {
+        const auto found = kept_.find(window);
+        return found == kept_.end() ? std::nullopt : std::optional<QPoint>(found->second.place);
     }
 
 private:
@@ -124,19 +171,63 @@ private:
         frames_[frame] = window;
     }
 
+    void startGrace(xcb_window_t window)
+    {
+        const auto found = kept_.find(window);
+        if (found == kept_.end() || found->second.mapped)
+            return;
+        found->second.mapped = true;
+        const int generation = ++found->second.generation;
+        QTimer::singleShot(kMappingGrace, qGuiApp, [this, window, generation] {
+            if (const auto kept = kept_.find(window); kept != kept_.end() && kept->second.generation == generation)
+                kept_.erase(kept);
+        });
+    }
+
+    void restoreKeptPlace(xcb_connection_t* connection, xcb_window_t window)
+    {
+        const auto found = kept_.find(window);
+        if (found != kept_.end() && outerTopLeft(connection, window) != found->second.place)
+            moveWindow(connection, window, found->second.place);
+    }
+
+    struct KeptPlace {
+        QPoint place;
+        int generation = 0;
+        bool mapped = false;
+    };
+
     std::map<xcb_window_t, xcb_window_t> frames_;  // frame → the program's window inside it
+    std::map<xcb_window_t, KeptPlace> kept_;      // windows being mapped → where they belong
 };
+
+PlacementFollower& follower()
+{
+    static PlacementFollower instance;
+    return instance;
+}
 
 }  // namespace
 
 void followWindowManagerPlacement()
 {
-    static PlacementFollower follower;
     static bool installed = false;
     if (!installed && xcb::connection()) {
-        qGuiApp->installNativeEventFilter(&follower);
+        qGuiApp->installNativeEventFilter(&follower());
         installed = true;
     }
+}
+
+void keepPlaceWhileMapping(QWindow& window, QPoint physical)
+{
+    const xcb_window_t id = xcb::windowOf(window);
+    if (xcb::connection() && id != XCB_WINDOW_NONE)
+        follower().keep(id, physical, /*mapping=*/true);
+}
+
+std::optional<QPoint> keptPlace(QWindow& window)
+{
+    return follower().kept(xcb::windowOf(window));
 }
 
 std::optional<QRect> frame(QWindow& window)
@@ -163,10 +254,8 @@ bool moveTo(QWindow& window, QPoint physical)
     const xcb_window_t id = xcb::windowOf(window);
     if (!connection || id == XCB_WINDOW_NONE)
         return false;
-    const Extents extents = frameExtents(connection, id);
-    const int32_t values[] = {physical.x() + extents.left, physical.y() + extents.top};
-    xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-    xcb_flush(connection);
+    follower().keep(id, physical, /*mapping=*/false);
+    moveWindow(connection, id, physical);
     return true;
 }
 
@@ -206,6 +295,7 @@ std::optional<bool> startMoveUnderPointer(QWindow& window)
         return false;
 
     // The window manager takes the pointer over, from where it is now on the root window.
+    follower().release(id);
     xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
     xcb::sendToWindowManager(connection, id, moveResize,
                              {static_cast<uint32_t>(pointer->root_x), static_cast<uint32_t>(pointer->root_y),

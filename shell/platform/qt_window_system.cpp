@@ -55,6 +55,19 @@ std::optional<QRect> nativeFrame(const WebWindow& window)
     return handle ? native_window::frame(*handle) : std::nullopt;
 }
 
+// Where the window belongs: the place kept while the window manager takes it over, else
+// where it is.
+std::optional<QPoint> nativePlace(const WebWindow& window)
+{
+    QWindow* handle = nativeHandle(window);
+    if (!handle)
+        return std::nullopt;
+    if (const auto kept = native_window::keptPlace(*handle))
+        return kept;
+    const auto frame = native_window::frame(*handle);
+    return frame ? std::optional<QPoint>(frame->topLeft()) : std::nullopt;
+}
+
 // The screen whose physical area holds the point; the primary one otherwise.
 QScreen* screenAtPhysical(Point point)
 {
@@ -160,13 +173,13 @@ bool QtWindowSystem::setInnerSize(std::string_view label, double logicalWidth, d
     // Qt's resize request carries Qt's idea of the position, which a reparenting window
     // manager can leave stale and a fractional scale rounds: make it the real one first, and
     // put the window back on its exact pixel after.
-    const auto frame = nativeFrame(*window);
-    QScreen* screen = frame ? screenAtPhysical(Point{frame->x(), frame->y()}) : nullptr;
+    const auto place = nativePlace(*window);
+    QScreen* screen = place ? screenAtPhysical(Point{place->x(), place->y()}) : nullptr;
     if (screen)
-        window->windowHandle()->setPosition(toLogical(*screen, frame->topLeft()));
+        window->windowHandle()->setPosition(toLogical(*screen, *place));
     window->setFixedSize(clampToInt(logicalWidth), clampToInt(logicalHeight));
     if (screen)
-        native_window::moveTo(*window->windowHandle(), frame->topLeft());
+        native_window::moveTo(*window->windowHandle(), *place);
     return true;
 }
 
@@ -185,13 +198,15 @@ bool QtWindowSystem::show(std::string_view label, bool focus)
         if (WebWindow* widget = find(kMainWindow); widget && widget->windowHandle() && window->windowHandle())
             window->windowHandle()->setTransientParent(widget->windowHandle());
     // A first show sends Qt's pending resize, with Qt's rounded idea of the position.
-    const auto frame = nativeFrame(*window);
+    const auto place = nativePlace(*window);
+    if (place && !window->isVisible())
+        native_window::keepPlaceWhileMapping(*window->windowHandle(), *place);
     if (window->isMinimized())
         window->showNormal();
     else
         window->show();
-    if (frame && !putAway)
-        native_window::moveTo(*window->windowHandle(), frame->topLeft());
+    if (place && !putAway)
+        native_window::moveTo(*window->windowHandle(), *place);
     if (focus) {
         window->raise();
         window->activateWindow();
