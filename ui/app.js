@@ -1134,25 +1134,54 @@ function onKey(e) {
 const PULSE_STEPS = 8; // one 2.4 s cycle
 const PULSE_STEP_MS = 300;
 
+// The ring shown at a step of the cycle: it grows on steps 1 to 5, and none shows on the rest.
+function pulseRing(step) {
+  return step >= 1 && step <= 5 ? String(step) : null;
+}
+
+// The next step that looks different, and how long until it: every redraw wakes the whole web
+// engine, so steps that look alike are waited through instead of drawn.
+function nextPulseChange(step) {
+  let next = (step + 1) % PULSE_STEPS;
+  let wait = PULSE_STEP_MS;
+  while (pulseRing(next) === pulseRing(step)) {
+    next = (next + 1) % PULSE_STEPS;
+    wait += PULSE_STEP_MS;
+  }
+  return { step: next, wait };
+}
+
 function startPulse(dot) {
   const reduced = window.matchMedia("(prefers-reduced-motion: reduce)");
   let step = 0;
   let timer = null;
-  // No timer while the page is hidden, so that nothing wakes the program but the minute.
+  const draw = () => {
+    const ring = pulseRing(step);
+    if (ring === null) delete dot.dataset.ring;
+    else dot.dataset.ring = ring;
+  };
+  const advance = () => {
+    const change = nextPulseChange(step);
+    timer = setTimeout(() => {
+      step = change.step;
+      draw();
+      advance();
+    }, change.wait);
+  };
+  // No timer while the page is hidden or motion is reduced, so that nothing wakes the program
+  // but the minute.
   const follow = () => {
-    if (document.hidden) {
-      clearInterval(timer);
+    if (document.hidden || reduced.matches) {
+      clearTimeout(timer);
       timer = null;
-      delete dot.dataset.ring;
+      step = 0;
+      draw();
     } else if (timer === null) {
-      timer = setInterval(() => {
-        step = (step + 1) % PULSE_STEPS;
-        if (reduced.matches) delete dot.dataset.ring;
-        else dot.dataset.ring = String(step);
-      }, PULSE_STEP_MS);
+      advance();
     }
   };
   document.addEventListener("visibilitychange", follow);
+  if (reduced.addEventListener) reduced.addEventListener("change", follow);
   follow();
 }
 
@@ -1314,6 +1343,7 @@ if (typeof module !== "undefined") {
     reorderShift,
     moveItem,
     nextTickDelay,
+    nextPulseChange,
     dayLine,
     pillOf,
     rowLabel,

@@ -186,17 +186,22 @@ describe("page and motion", () => {
   test("the Live dot's ring grows a pixel a step and fades, and stays still with reduced motion", async () => {
     const ring = (w) => w.page.$eval("#today-state", (e) => [e.dataset.ring || "", getComputedStyle(e, "::before").boxShadow]);
     const w = await widget({ storage: { [KEY]: board() } });
+    await w.page.evaluate(() => {
+      window.__ringWrites = 0;
+      new MutationObserver((m) => { window.__ringWrites += m.length; })
+        .observe(document.getElementById("today-state"), { attributes: true, attributeFilter: ["data-ring"] });
+    });
     const seen = [];
     for (let i = 0; i < 8; i++) {
       await w.page.clock.runFor(300);
-      seen.push(await ring(w));
+      const [, shadow] = await ring(w);
+      seen.push((/ (\d+)px$/.exec(shadow) || [])[1] || "none");
     }
-    // A full cycle: steps 1..7 then 0; growing rings on 1..5, none on 6, 7 and 0.
-    const steps = seen.map(([step]) => step);
-    const first = Number(steps[0]);
-    assert.deepEqual(steps, Array.from({ length: 8 }, (_, i) => String((first + i) % 8)));
-    const spread = Object.fromEntries(seen.map(([step, shadow]) => [step, (/ (\d+)px$/.exec(shadow) || [])[1] || "none"]));
-    assert.deepEqual(spread, { 0: "none", 1: "1", 2: "2", 3: "3", 4: "4", 5: "5", 6: "none", 7: "none" });
+    // A full cycle, from wherever it was: growing rings on five steps, none on three.
+    const at = seen.indexOf("1");
+    assert.deepEqual([...seen.slice(at), ...seen.slice(0, at)], ["1", "2", "3", "4", "5", "none", "none", "none"], seen.join(" "));
+    // The three alike steps are one change: six redraws a cycle, not eight.
+    assert.equal(await w.page.evaluate(() => window.__ringWrites), 6);
     await w.close();
 
     const still = await widget({ storage: { [KEY]: board() }, reducedMotion: "reduce" });
