@@ -1261,13 +1261,18 @@ function boot() {
   }
 
   if (typeof ResizeObserver === "function") new ResizeObserver(reportSize).observe(card);
-  // A hidden page catches up when shown; meanwhile only the minute's tick runs.
-  setInterval(() => {
-    if (!document.hidden) refresh();
-  }, 20000);
+  // A hidden page catches up when shown; meanwhile only the minute's tick runs, so that
+  // nothing else wakes the web engine.
+  let refreshTimer = null;
+  const followVisibility = () => {
+    clearInterval(refreshTimer);
+    refreshTimer = document.hidden ? null : setInterval(refresh, 20000);
+  };
   document.addEventListener("visibilitychange", () => {
     if (document.visibilityState === "visible") refresh();
+    followVisibility();
   });
+  followVisibility();
   desk.on("ui:open", (name) => {
     if (name !== "add" && name !== "settings") return;
     if (!booted) pendingPanel = name;

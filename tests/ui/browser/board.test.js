@@ -514,6 +514,23 @@ describe("clock", () => {
     await w.close();
   });
 
+  test("while the page is hidden only the minute's tick waits; shown, the refresh and the pulse are back", async (t) => {
+    const w = await widget();
+    const { page } = w;
+    if (!page.clock.timers) return t.skip("the current Chromium's clock cannot count timers");
+    const hide = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    const shown = await page.clock.timers();
+    await hide(true);
+    assert.equal(await page.clock.timers(), 1);
+    await hide(false);
+    assert.equal(await page.clock.timers(), shown);
+    await w.close();
+  });
+
   test("after a jump of the system clock the 20 s refresh and becoming visible catch up", async () => {
     const w = await widget();
     const { page } = w;

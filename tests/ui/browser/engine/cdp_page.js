@@ -168,6 +168,8 @@ class HostPage {
       pauseAt: (time) => this.evaluate((t) => window.__clock.pauseAt(new Date(t).getTime()), time),
       runFor: (ms) => this.evaluate((m) => window.__clock.runFor(m), ms),
       setSystemTime: (time) => this.evaluate((t) => window.__clock.setSystemTime(new Date(t).getTime()), time),
+      // Timers waiting to fire; only this engine's clock can tell.
+      timers: () => this.evaluate(() => window.__clock.timers()),
     };
     cdp.Runtime.exceptionThrown(({ exceptionDetails: d }) => {
       const error = new Error(d.exception && d.exception.description ? d.exception.description.split("\n")[0] : d.text);

@@ -107,6 +107,7 @@ function installClock(FakeTimers, { now }) {
       if (time > clock.now) clock.jump(time - clock.now);
     },
     runFor: (ms) => clock.tickAsync(ms).then(() => null),
+    timers: () => clock.countTimers(),
     setSystemTime(time) {
       clock.setSystemTime(time);
     },
