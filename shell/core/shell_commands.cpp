@@ -86,6 +86,8 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                                     showPocketWindow(ctx->windows);
                                 return CommandResult::success();
                             }
+                            if (*call.window == kMainWindow && ctx->widgetShownBefore && ctx->widgetShownBefore())
+                                return CommandResult::success();
                             ctx->windows.show(*call.window, /*focus=*/false);
                             if (*call.window == kMainWindow)
                                 keepPocketAbove(ctx->windows);

@@ -59,6 +59,10 @@ struct ShellContext {
     std::function<CommandResult(const std::string& action, const std::optional<std::string>& value)> pocketAction;
     std::function<bool()> pocketDetached;  // is the stopwatch window detached?
     TextClipboard* clipboard = nullptr;     // not owned; without one `copy_text` rejects
+    // Has the widget been shown since start, by its page or anything else? Then a later
+    // `ready` (a reloaded page, or one slower than the start-up's safety net) leaves the window
+    // as the user left it. Empty: `ready` always shows.
+    std::function<bool()> widgetShownBefore;
 };
 
 // Registers the page commands: get_os, set_os, hide, fit, ready, drag, open_site,

@@ -49,7 +49,8 @@ void Shell::start()
                                                   [this](const std::string& action, const std::optional<std::string>& value) {
                                                       return pocket_->act(action, value);
                                                   },
-                                                  [this] { return pocket_->detached(); }, &clipboard_});
+                                                  [this] { return pocket_->detached(); }, &clipboard_,
+                                                  [this] { return widgetShown_; }});
 
     host_ = std::make_unique<WebHost>(*dataFolder, commands_, windows_);
     connect(host_.get(), &WebHost::closeRequested, this, &Shell::onCloseRequested);
@@ -74,8 +75,10 @@ void Shell::start()
     // A page that never sends `ready` still gets its window shown. Once the widget has been
     // shown the net has done its job; firing later would undo a hide by the user.
     connect(host_.get(), &WebHost::shown, this, [this](const QString& window) {
-        if (window.toStdString() == kMainWindow)
+        if (window.toStdString() == kMainWindow) {
+            widgetShown_ = true;
             showSafetyNet_.stop();
+        }
     });
     showSafetyNet_.setSingleShot(true);
     connect(&showSafetyNet_, &QTimer::timeout, this, [this] {

@@ -70,4 +70,5 @@ private:
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<GlobalHotkey> hotkey_;
     QTimer showSafetyNet_;
+    bool widgetShown_ = false;  // by anything, since start
 };

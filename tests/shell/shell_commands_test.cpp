@@ -249,6 +249,24 @@ TEST_F(ShellCommandsTest, ReadyShowsTheCallerWithoutFocus)
     EXPECT_EQ(ws.calls, std::vector<std::string>{"show main nofocus"});
 }
 
+TEST_F(ShellCommandsTest, AWidgetShownBeforeItsPageIsReadyStaysAsTheUserLeftIt)
+{
+    // The start-up's safety net showed the widget, the user hid it, then the slow page is ready.
+    bool shownBefore = false;
+    ShellContext context{ws, *state, login, urls, {}, {}};
+    context.widgetShownBefore = [&shownBefore] { return shownBefore; };
+    registerShellCommands(table, context);
+    ASSERT_TRUE(call("ready", "main").ok);
+    EXPECT_TRUE(ws.window("main").visible);
+
+    shownBefore = true;
+    ws.hide("main");
+    ws.calls.clear();
+    ASSERT_TRUE(call("ready", "main").ok);
+    EXPECT_FALSE(ws.window("main").visible);
+    EXPECT_TRUE(ws.calls.empty());
+}
+
 TEST_F(ShellCommandsTest, ReadyFromTheDockedStopwatchDoesNothing)
 {
     registerWithStopwatch();
