@@ -177,7 +177,8 @@ private:
         if (found == kept_.end() || found->second.mapped)
             return;
         found->second.mapped = true;
-        const int generation = ++found->second.generation;
+        // Counted across windows and maps, so that an earlier map's timer never ends this one.
+        const unsigned generation = found->second.generation = ++maps_;
         QTimer::singleShot(kMappingGrace, qGuiApp, [this, window, generation] {
             if (const auto kept = kept_.find(window); kept != kept_.end() && kept->second.generation == generation)
                 kept_.erase(kept);
@@ -193,12 +194,13 @@ private:
 
     struct KeptPlace {
         QPoint place;
-        int generation = 0;
+        unsigned generation = 0;
         bool mapped = false;
     };
 
     std::map<xcb_window_t, xcb_window_t> frames_;  // frame → the program's window inside it
     std::map<xcb_window_t, KeptPlace> kept_;      // windows being mapped → where they belong
+    unsigned maps_ = 0;
 };
 
 PlacementFollower& follower()
