@@ -235,8 +235,10 @@ var pocketPanel = (function () {
     var lapButton = section.querySelector(".pocket-lap");
     var main = section.querySelector(".pocket-main");
     var time = section.querySelector(".pocket-time");
-    var whole = section.querySelector(".pocket-whole");
-    var cs = section.querySelector(".pocket-cs");
+    // The readout's text nodes are rewritten in place: a new node each tick would rebuild the
+    // layout objects 25 times a second.
+    var whole = section.querySelector(".pocket-whole").firstChild;
+    var cs = section.querySelector(".pocket-cs").firstChild;
     var status = section.querySelector(".pocket-status");
     var lapsBox = section.querySelector(".pocket-laps");
     var cta = section.querySelector(".pocket-cta");
@@ -268,8 +270,8 @@ var pocketPanel = (function () {
 
     function tick() {
       var parts = format(elapsed(state, Date.now()));
-      if (whole.textContent !== parts[0]) whole.textContent = parts[0];
-      if (cs.textContent !== parts[1]) cs.textContent = parts[1];
+      if (whole.data !== parts[0]) whole.data = parts[0];
+      if (cs.data !== parts[1]) cs.data = parts[1];
       time.classList.toggle("long", parts[0].length > 5);
     }
 

@@ -451,6 +451,21 @@ describe("running display", () => {
     assert.equal(await live(), 0, "section hidden");
     await opened.close();
   });
+
+  test("ticks rewrite the digits' own text nodes, so the page's layout objects are not rebuilt 25 times a second", async () => {
+    const opened = await open({ record: record({ running: true, since: NOW - 59990 }) });
+    const { page } = opened;
+    await page.evaluate(() => {
+      window.__digits = [".pocket-whole", ".pocket-cs"].map((s) => document.querySelector(s).firstChild);
+    });
+    await page.clock.runFor(120);
+    const after = await page.evaluate(() => ({
+      same: [".pocket-whole", ".pocket-cs"].map((s, i) => document.querySelector(s).firstChild === window.__digits[i]),
+      texts: window.__digits.map((node) => node.data),
+    }));
+    assert.deepEqual(after, { same: [true, true], texts: ["01:00", ".11"] });
+    await opened.close();
+  });
 });
 
 describe("head, tools and link", () => {
