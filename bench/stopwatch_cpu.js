@@ -1,6 +1,6 @@
 // CPU used by the program beside gnome-clocks, the two run in turn (A B A B) on one private
-// desktop: the widget shown with nothing happening, both windows hidden, and a running
-// stopwatch on screen. Percent of one core over the whole process tree (the web engine's
+// desktop: the widget shown with nothing happening, both windows hidden (just after the hide,
+// and a minute later), and a running stopwatch on screen. Percent of one core over the whole process tree (the web engine's
 // helpers included), and ticks per minute; medians over the rounds; asserts nothing.
 // Usage: node bench/stopwatch_cpu.js [seconds per figure] [rounds] [--threads]
 //   --threads: also print which threads of the tree used the ticks of each figure.
@@ -15,6 +15,7 @@ const { medianOf, cpuOver, threadTicks, stockClockInstalled, startStockClock, al
 const [SECONDS = 20, ROUNDS = 3] = process.argv.slice(2).filter((a) => !a.startsWith("--")).map(Number);
 const THREADS = process.argv.includes("--threads");
 const SETTLE_MS = 5000;
+const HIDDEN_SETTLE_MS = 70000;
 const WIDGET = "Harvella World Clock";
 const STOPWATCH = "Harvella Stopwatch";
 
@@ -29,11 +30,11 @@ async function redrawing(desktop, windowId) {
   return first !== shot();
 }
 
-// CPU of the tree over SECONDS after the settling time; with --threads, the busiest threads too.
-async function cpu(label, root) {
-  await sleep(SETTLE_MS);
+// CPU of the tree over `seconds` after the settling time; with --threads, the busiest threads too.
+async function cpu(label, root, { settleMs = SETTLE_MS, seconds = SECONDS } = {}) {
+  await sleep(settleMs);
   const before = THREADS ? threadTicks(root) : null;
-  const result = await cpuOver(root, SECONDS);
+  const result = await cpuOver(root, seconds);
   if (THREADS) {
     const spent = [...threadTicks(root)].map(([name, ticks]) => [name, ticks - (before.get(name) || 0)]);
     const top = spent.filter(([, ticks]) => ticks > 0).sort((a, b) => b[1] - a[1]).slice(0, 8);
@@ -66,7 +67,13 @@ async function ours(desktop) {
     const shown = await cpu("ours, widget shown, idle", app.process.pid);
     desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
     await waitFor("the widget hidden", () => !app.visible(WIDGET), 10000);
-    return { shown, hidden: await cpu("ours, hidden", app.process.pid) };
+    const hiddenAt = Date.now();
+    const hidden = await cpu("ours, hidden", app.process.pid);
+    // The engine's garbage collector tidies up for about a minute after a page stops drawing;
+    // a widget left hidden spends only what comes after that.
+    const settleMs = Math.max(0, hiddenAt + HIDDEN_SETTLE_MS - Date.now());
+    const hiddenLater = await cpu("ours, hidden a while", app.process.pid, { settleMs, seconds: 60 });
+    return { shown, hidden, hiddenLater };
   });
   const running = await withProgram(desktop, { since: Date.now(), running: true, base: 0 }, async (app) => {
     await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 30000);
@@ -77,6 +84,7 @@ async function ours(desktop) {
   return {
     shownPercent: idle.shown.percent,
     hiddenPerMinute: idle.hidden.ticksPerMinute,
+    hiddenLaterPerMinute: idle.hiddenLater.ticksPerMinute,
     runningPercent: running.percent,
   };
 }
@@ -123,7 +131,8 @@ function cell(value, digits, suffix) {
     console.log(`${"".padEnd(40)} ${"ours".padStart(12)} ${"gnome-clocks".padStart(12)} ${"ratio".padStart(7)}`);
     const rows = [
       ["widget shown, nothing happening", "shownPercent", 2, " %"],
-      ["both windows hidden", "hiddenPerMinute", 1, " ticks/min"],
+      ["both windows hidden, first seconds", "hiddenPerMinute", 1, " ticks/min"],
+      ["both windows hidden, after 70 s, 60 s", "hiddenLaterPerMinute", 1, " ticks/min"],
       ["stopwatch running in view", "runningPercent", 1, " %"],
     ];
     for (const [label, key, digits, suffix] of rows) {

@@ -76,8 +76,19 @@ class Desktop {
     this.spawnChild("openbox", ["--sm-disable"]);
     this.spawnChild("xcompmgr", []);
     await waitFor("the window manager", () => this.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"));
-    if (this.options.tray) this.startTray();
+    if (this.options.tray) {
+      this.startTray();
+      // A program started before the panel's strut reaches the work area would place itself
+      // in the whole screen. Tests that depend on the strut check the work area themselves, so
+      // a strut that never comes is theirs to report.
+      await waitFor("the tray's strut in the work area", () => this.workAreaHeight() < height, 10000).catch(() => {});
+    }
     return this;
+  }
+
+  workAreaHeight() {
+    const area = this.x(["xprop", "-root", "_NET_WORKAREA"]).match(/=\s*\d+, \d+, \d+, (\d+)/);
+    return area ? Number(area[1]) : Infinity;
   }
 
   // `look`: more of trayer's options, such as its colour.
@@ -95,9 +106,10 @@ class Desktop {
     return { ...process.env, DISPLAY: this.display, ...extra };
   }
 
-  // Runs an X client and answers its standard output ("" on failure).
+  // Runs an X client and answers its standard output ("" on failure); a client that hangs is
+  // killed after 20 s rather than holding up the test run.
   x(argv) {
-    const result = spawnSync(argv[0], argv.slice(1), { env: this.env(), encoding: "utf8" });
+    const result = spawnSync(argv[0], argv.slice(1), { env: this.env(), encoding: "utf8", timeout: 20000 });
     return result.status === 0 ? result.stdout : "";
   }
 
