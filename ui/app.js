@@ -564,6 +564,8 @@ const GRIP_GLYPH =
 
 let panel = null; // "add", "settings" or null
 const sceneCache = new Map();
+// The pill each row's holder last got: its markup does not read back the same (the glyph's SVG).
+const pillDrawn = new WeakMap();
 let toastTimer = 0;
 let tickTimer = 0;
 let booted = false;
@@ -633,11 +635,17 @@ function update() {
     row.querySelector(".nm").textContent = e.c.name;
     const sub = row.querySelector(".sub");
     // An open name field keeps the user's text through the minute tick and the 20 s refresh.
-    if (!sub.querySelector("input.rename")) sub.innerHTML = subMarkup(e);
+    // Rewritten only when it differs: new nodes would lay out and repaint the row, scene included,
+    // at every minute tick and 20 s refresh.
+    const markup = subMarkup(e);
+    if (!sub.querySelector("input.rename") && sub.innerHTML !== markup) sub.innerHTML = markup;
     const p = pillOf(e);
     const pw = row.querySelector(".pw");
     const pill = '<span class="pill ' + p.cls + '">' + glyph(p.icon) + "<span>" + p.text + "</span></span>";
-    if (pw.innerHTML !== pill) pw.innerHTML = pill;
+    if (pillDrawn.get(pw) !== pill) {
+      pw.innerHTML = pill;
+      pillDrawn.set(pw, pill);
+    }
     const time = fmtTime(e.h, e.m);
     row.querySelector(".t").textContent = time.t;
     row.querySelector(".ap").textContent = time.ap;

@@ -531,6 +531,22 @@ describe("clock", () => {
     await w.close();
   });
 
+  test("the refresh and the minute tick rewrite only the text that changed", async () => {
+    const w = await widget(); // paused at 14:05:05
+    const { page } = w;
+    const parts = [".row .nm", ".row .sub", ".row .pw", ".row .t", ".row .ap", ".row .d", "#today-date", "#today-state"];
+    const unchanged = () => page.evaluate((selectors) => selectors.map((s, i) => document.querySelector(s).firstChild === window.__nodes[i]), parts);
+    await page.evaluate((selectors) => {
+      window.__nodes = selectors.map((s) => document.querySelector(s).firstChild);
+    }, parts);
+    await page.clock.runFor(20000); // the refresh at 14:05:25
+    assert.deepEqual(await unchanged(), parts.map(() => true));
+    await page.clock.runFor(40000); // the minute tick at 14:06:00.050
+    assert.equal(await page.textContent(".row .t"), "3:06");
+    assert.deepEqual(await unchanged(), parts.map((s) => s !== ".row .t"));
+    await w.close();
+  });
+
   test("after a jump of the system clock the 20 s refresh and becoming visible catch up", async () => {
     const w = await widget();
     const { page } = w;
