@@ -1,7 +1,8 @@
 // CPU used by the program beside gnome-clocks, the two run in turn (A B A B) on one private
 // desktop: the widget shown with nothing happening, both windows hidden (just after the hide,
-// and a minute later), and a running stopwatch on screen. Percent of one core over the whole process tree (the web engine's
-// helpers included), and ticks per minute; medians over the rounds; asserts nothing.
+// and a minute later), and a running stopwatch on screen. Percent of one core over the whole
+// process tree (the web engine's helpers included), and ticks per minute; medians over the
+// rounds; asserts nothing.
 // Usage: node bench/stopwatch_cpu.js [seconds per figure] [rounds] [--threads]
 //   --threads: also print which threads of the tree used the ticks of each figure.
 "use strict";

@@ -539,9 +539,9 @@ describe("clock", () => {
     await page.evaluate((selectors) => {
       window.__nodes = selectors.map((s) => document.querySelector(s).firstChild);
     }, parts);
-    await page.clock.runFor(20000); // the refresh at 14:05:25
+    await page.clock.runFor(20000); // to 14:05:25, past a 20 s refresh
     assert.deepEqual(await unchanged(), parts.map(() => true));
-    await page.clock.runFor(40000); // the minute tick at 14:06:00.050
+    await page.clock.runFor(40000); // to 14:06:05, past the minute tick
     assert.equal(await page.textContent(".row .t"), "3:06");
     assert.deepEqual(await unchanged(), parts.map((s) => s !== ".row .t"));
     await w.close();
