@@ -2,7 +2,8 @@
 // desktop: the widget shown with nothing happening, both windows hidden (just after the hide,
 // and a minute later), and a running stopwatch on screen. Percent of one core over the whole
 // process tree (the web engine's helpers included), and ticks per minute; medians over the
-// rounds; asserts nothing.
+// rounds; asserts nothing. Beside them, the engine's floor: the stopwatch page emptied down to
+// one text node rewritten every 40 ms, which is what any redraw at that rate costs.
 // Usage: node bench/stopwatch_cpu.js [seconds per figure] [rounds] [--threads]
 //   --threads: also print which threads of the tree used the ticks of each figure.
 "use strict";
@@ -10,6 +11,7 @@ const crypto = require("node:crypto");
 const fs = require("node:fs");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
+const CDP = require("chrome-remote-interface");
 const { Desktop, User, App, waitFor, sleep } = require("../tests/e2e/harness");
 const { medianOf, cpuOver, threadTicks, stockClockInstalled, startStockClock, alternate, loadAverage } = require("./engines");
 
@@ -46,14 +48,14 @@ async function cpu(label, root, { settleMs = SETTLE_MS, seconds = SECONDS } = {}
 
 // One run of the program, its windows placed apart so neither hides the other; `record` (a
 // stopwatch record) is saved first when given.
-async function withProgram(desktop, record, measure) {
+async function withProgram(desktop, record, measure, options = {}) {
   const user = new User();
   fs.mkdirSync(user.dataFolder, { recursive: true });
   fs.writeFileSync(path.join(user.dataFolder, "window.json"), JSON.stringify({ px: 1400, py: 40, always_on_top: false, pocket_px: 200, pocket_py: 300 }));
   if (record) {
     fs.writeFileSync(path.join(user.dataFolder, "stopwatch.json"), JSON.stringify({ enabled: true, mode: "detached", laps: [], ...record }));
   }
-  const app = await new App(desktop, user).start();
+  const app = await new App(desktop, user, options).start();
   try {
     await waitFor("the widget", () => app.visible(WIDGET), 30000);
     return await measure(app);
@@ -82,12 +84,39 @@ async function ours(desktop) {
     if (!drawing) console.log("  (our stopwatch window did not redraw)");
     return cpu("ours, stopwatch running in view", app.process.pid);
   });
+  const floor = await withProgram(desktop, { since: Date.now(), running: true, base: 0 }, async (app) => {
+    await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 30000);
+    await emptyStopwatchPage(app);
+    return cpu("ours, one text node rewritten every 40 ms", app.process.pid);
+  }, { devtools: true });
   return {
     shownPercent: idle.shown.percent,
     hiddenPerMinute: idle.hidden.ticksPerMinute,
     hiddenLaterPerMinute: idle.hiddenLater.ticksPerMinute,
     runningPercent: running.percent,
+    floorPercent: floor.percent,
   };
+}
+
+// Over DevTools: the stopwatch page's content replaced by one digit that changes every 40 ms.
+async function emptyStopwatchPage(app) {
+  const pages = await waitFor("the stopwatch page in DevTools", async () => {
+    const targets = await CDP.List({ host: "127.0.0.1", port: app.port }).catch(() => []);
+    const found = targets.filter((t) => t.type === "page" && t.url.endsWith("/pocket.html"));
+    return found.length ? found : null;
+  }, 30000);
+  const client = await CDP({ host: "127.0.0.1", port: app.port, target: pages[0].id });
+  try {
+    const { exceptionDetails } = await client.Runtime.evaluate({
+      expression: `document.body.innerHTML = '<span style="color: white">0</span>';
+        const digit = document.body.firstChild.firstChild;
+        let n = 0;
+        setInterval(() => { digit.data = String(n++ % 10); }, 40);`,
+    });
+    if (exceptionDetails) throw new Error(`the stopwatch page could not be emptied: ${exceptionDetails.text}`);
+  } finally {
+    await client.close();
+  }
 }
 
 async function stock(desktop) {
@@ -135,6 +164,7 @@ function cell(value, digits, suffix) {
       ["both windows hidden, first seconds", "hiddenPerMinute", 1, " ticks/min"],
       ["both windows hidden, after 70 s, 60 s", "hiddenLaterPerMinute", 1, " ticks/min"],
       ["stopwatch running in view", "runningPercent", 1, " %"],
+      ["one text node rewritten every 40 ms", "floorPercent", 1, " %"],
     ];
     for (const [label, key, digits, suffix] of rows) {
       const mine = medianOf(results.ours, key);
