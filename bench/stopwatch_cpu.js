@@ -1,6 +1,7 @@
 // CPU used by the program beside gnome-clocks, the two run in turn (A B A B) on one private
 // desktop: the widget shown with nothing happening, both windows hidden (just after the hide,
-// and a minute later), and a running stopwatch on screen. Percent of one core over the whole
+// and a minute later), and a running stopwatch on screen, then behind the desktop's screen
+// saver (a stand-in on a private session bus says it came on). Percent of one core over the whole
 // process tree (the web engine's helpers included), and ticks per minute; medians over the
 // rounds; asserts nothing. Beside them, the engine's floor: the stopwatch page emptied down to
 // one text node rewritten every 40 ms, which is what any redraw at that rate costs.
@@ -13,6 +14,7 @@ const path = require("node:path");
 const { spawnSync } = require("node:child_process");
 const CDP = require("chrome-remote-interface");
 const { Desktop, User, App, waitFor, sleep } = require("../tests/e2e/harness");
+const { DesktopBus } = require("../tests/e2e/desktop_bus");
 const { medianOf, cpuOver, threadTicks, stockClockInstalled, startStockClock, alternate, loadAverage } = require("./engines");
 
 const [SECONDS = 20, ROUNDS = 3] = process.argv.slice(2).filter((a) => !a.startsWith("--")).map(Number);
@@ -78,12 +80,21 @@ async function ours(desktop) {
     const hiddenLater = await cpu("ours, hidden a while", app.process.pid, { settleMs, seconds: 60 });
     return { shown, hidden, hiddenLater };
   });
-  const running = await withProgram(desktop, { since: Date.now(), running: true, base: 0 }, async (app) => {
-    await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 30000);
-    const drawing = await redrawing(desktop, app.windowId(STOPWATCH));
-    if (!drawing) console.log("  (our stopwatch window did not redraw)");
-    return cpu("ours, stopwatch running in view", app.process.pid);
-  });
+  const bus = await new DesktopBus({ screensavers: true }).start();
+  let running;
+  try {
+    running = await withProgram(desktop, { since: Date.now(), running: true, base: 0 }, async (app) => {
+      await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 30000);
+      const drawing = await redrawing(desktop, app.windowId(STOPWATCH));
+      if (!drawing) console.log("  (our stopwatch window did not redraw)");
+      const inView = await cpu("ours, stopwatch running in view", app.process.pid);
+      bus.screensaver("org.gnome.ScreenSaver", true);
+      const locked = await cpu("ours, stopwatch running, screen locked", app.process.pid);
+      return { inView, locked };
+    }, { env: bus.env() });
+  } finally {
+    await bus.stop();
+  }
   const floor = await withProgram(desktop, { since: Date.now(), running: true, base: 0 }, async (app) => {
     await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 30000);
     await emptyStopwatchPage(app);
@@ -93,7 +104,8 @@ async function ours(desktop) {
     shownPercent: idle.shown.percent,
     hiddenPerMinute: idle.hidden.ticksPerMinute,
     hiddenLaterPerMinute: idle.hiddenLater.ticksPerMinute,
-    runningPercent: running.percent,
+    runningPercent: running.inView.percent,
+    lockedPercent: running.locked.percent,
     floorPercent: floor.percent,
   };
 }
@@ -164,6 +176,7 @@ function cell(value, digits, suffix) {
       ["both windows hidden, first seconds", "hiddenPerMinute", 1, " ticks/min"],
       ["both windows hidden, after 70 s, 60 s", "hiddenLaterPerMinute", 1, " ticks/min"],
       ["stopwatch running in view", "runningPercent", 1, " %"],
+      ["stopwatch running, screen locked", "lockedPercent", 2, " %"],
       ["one text node rewritten every 40 ms", "floorPercent", 1, " %"],
     ];
     for (const [label, key, digits, suffix] of rows) {

@@ -1176,10 +1176,10 @@ function startPulse(dot) {
       advance();
     }, change.wait);
   };
-  // No timer while the page is hidden or motion is reduced, so that nothing wakes the program
-  // but the minute.
+  // No timer while the page is hidden or the screen locked, or motion is reduced, so that
+  // nothing wakes the program but the minute.
   const follow = () => {
-    if (document.hidden || reduced.matches) {
+    if (document.hidden || screenLock.locked || reduced.matches) {
       clearTimeout(timer);
       timer = null;
       step = 0;
@@ -1189,6 +1189,7 @@ function startPulse(dot) {
     }
   };
   document.addEventListener("visibilitychange", follow);
+  screenLock.follow(follow);
   if (reduced.addEventListener) reduced.addEventListener("change", follow);
   follow();
 }

@@ -276,7 +276,8 @@ var pocketPanel = (function () {
     }
 
     function shouldRun() {
-      return doc.visibilityState !== "hidden" && !section.hidden && state.running;
+      var locked = win.screenLock && win.screenLock.locked;
+      return doc.visibilityState !== "hidden" && !locked && !section.hidden && state.running;
     }
 
     function syncTimer() {
@@ -369,11 +370,13 @@ var pocketPanel = (function () {
     removeButton.addEventListener("click", function () { send("remove"); });
     if (barButton) barButton.addEventListener("click", function () { send("add"); });
 
-    doc.addEventListener("visibilitychange", function () {
-      // Catch up at once instead of showing the time from before the page was hidden.
+    // Catch up at once instead of showing the time from before the page was hidden.
+    function followSight() {
       if (shouldRun()) tick();
       syncTimer();
-    });
+    }
+    doc.addEventListener("visibilitychange", followSight);
+    if (win.screenLock) win.screenLock.follow(followSight);
 
     if (detached && typeof win.ResizeObserver === "function") {
       new win.ResizeObserver(size).observe(card);

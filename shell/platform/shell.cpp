@@ -96,6 +96,15 @@ void Shell::start()
     // Another program may own the combination: then only the tray opens the widget.
     hotkey_ = createGlobalHotkey();
     hotkey_->registerPressHandler([this] { widget_.toggleWidget(); });
+
+    // Several of the desktop's services may say the same thing: the pages hear each change once.
+    screenLock_ = createScreenLockWatch();
+    screenLock_->watch([this](bool locked) {
+        if (locked == screenLocked_)
+            return;
+        screenLocked_ = locked;
+        host_->broadcast(QStringLiteral("screen:lock"), locked ? R"({"locked":true})" : R"({"locked":false})");
+    });
 }
 
 void Shell::createStopwatchWindow(std::optional<Point> widgetPlace)

@@ -11,6 +11,7 @@
 #include "platform/global_hotkey.h"
 #include "platform/qt_text_clipboard.h"
 #include "platform/qt_window_system.h"
+#include "platform/screen_lock.h"
 #include "platform/tray.h"
 #include "platform/web_host.h"
 #include "platform/xdg_login_item.h"
@@ -69,6 +70,8 @@ private:
     std::unique_ptr<WebHost> host_;
     std::unique_ptr<Tray> tray_;
     std::unique_ptr<GlobalHotkey> hotkey_;
+    std::unique_ptr<ScreenLockWatch> screenLock_;
+    bool screenLocked_ = false;
     QTimer showSafetyNet_;
     bool widgetShown_ = false;  // by anything, since start
 };

@@ -1,5 +1,6 @@
 // A private session bus (dbus-run-session) with stand-ins for the desktop's services on it:
-// a status-notifier watcher and host, a GlobalShortcuts portal. See desktop_bus.py.
+// a status-notifier watcher and host, a GlobalShortcuts portal, the desktops' screen savers.
+// See desktop_bus.py.
 "use strict";
 const { spawn, spawnSync } = require("node:child_process");
 const path = require("node:path");
@@ -11,9 +12,11 @@ const CONFIG = path.join(__dirname, "private_bus.conf");
 const PYTHON = "/usr/bin/python3";
 
 class DesktopBus {
-  // watcher: a status-notifier host is there; portal: "answer", "refuse", "error", or none.
-  constructor({ watcher = false, portal = null } = {}) {
-    this.args = [...(watcher ? ["--watcher"] : []), ...(portal ? ["--portal", portal] : [])];
+  // watcher: a status-notifier host is there; portal: "answer", "refuse", "error", or none;
+  // screensavers: the screen savers' names are owned.
+  constructor({ watcher = false, portal = null, screensavers = false } = {}) {
+    this.args = [...(watcher ? ["--watcher"] : []), ...(portal ? ["--portal", portal] : []),
+                 ...(screensavers ? ["--screensavers"] : [])];
     this.records = [];
     this.output = "";
   }
@@ -55,6 +58,11 @@ class DesktopBus {
 
   activate(shortcut) {
     this.process.stdin.write(`activate ${shortcut}\n`);
+  }
+
+  // The screen saver that owns `name` says it came on (true) or went off.
+  screensaver(name, active) {
+    this.process.stdin.write(`screensaver ${name} ${active}\n`);
   }
 
   async stop() {

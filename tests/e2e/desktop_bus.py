@@ -1,9 +1,13 @@
 """The desktop's side of a private session bus, for the end-to-end tests.
 
-serve [--watcher] [--portal answer|refuse|error]
-    Owns the status-notifier watcher (a host is registered) and/or a GlobalShortcuts portal,
-    prints one JSON line per thing the program did (items registered, shortcut requests) and
-    reads commands on standard input: "activate ID" emits the portal's Activated signal.
+serve [--watcher] [--portal answer|refuse|error] [--screensavers]
+    Owns the status-notifier watcher (a host is registered), a GlobalShortcuts portal and/or
+    the screen savers' names of the common desktops, prints one JSON line per thing the program
+    did (items registered, shortcut requests) and reads commands on standard input:
+    "activate ID" emits the portal's Activated signal, "screensaver NAME true|false" the
+    ActiveChanged signal of the screen saver that owns NAME.
+impostor NAME true|false
+    Emits a screen saver's ActiveChanged signal from a connection that does not own NAME.
 item
     Reads the registered item as a panel would: its properties and its exported menu.
 click LABEL
@@ -20,6 +24,8 @@ MENU = "com.canonical.dbusmenu"
 PORTAL = "org.freedesktop.portal.Desktop"
 PORTAL_PATH = "/org/freedesktop/portal/desktop"
 SHORTCUTS = "org.freedesktop.portal.GlobalShortcuts"
+SCREENSAVERS = ["org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.mate.ScreenSaver",
+                "org.cinnamon.ScreenSaver", "org.xfce.ScreenSaver"]
 
 INTERFACES = Gio.DBusNodeInfo.new_for_xml(f"""
 <node>
@@ -129,6 +135,12 @@ class Portal:
                                         GLib.Variant("(osta{sv})", (session, shortcut, 0, {})))
 
 
+def screensaver_active_changed(connection, name, active):
+    # Each desktop's screen saver sends it on its own path and interface, both named after it.
+    connection.emit_signal(None, "/" + name.replace(".", "/"), name, "ActiveChanged",
+                           GLib.Variant("(b)", (active == "true",)))
+
+
 def serve(argv):
     connection = bus()
     portal = None
@@ -138,6 +150,9 @@ def serve(argv):
     if "--portal" in argv:
         portal = Portal(connection, argv[argv.index("--portal") + 1])
         Gio.bus_own_name_on_connection(connection, PORTAL, Gio.BusNameOwnerFlags.NONE, None, None)
+    if "--screensavers" in argv:
+        for name in SCREENSAVERS:
+            Gio.bus_own_name_on_connection(connection, name, Gio.BusNameOwnerFlags.NONE, None, None)
 
     def command(channel, condition):
         line = sys.stdin.readline()
@@ -147,6 +162,8 @@ def serve(argv):
         verb, _, argument = line.strip().partition(" ")
         if verb == "activate" and portal:
             portal.activate(argument)
+        elif verb == "screensaver":
+            screensaver_active_changed(connection, *argument.split(" "))
         return True
 
     loop = GLib.MainLoop()
@@ -198,5 +215,11 @@ def click(argv):
         GLib.Variant("(isvu)", (entry["id"], "clicked", GLib.Variant("i", 0), 0)), "()")
 
 
+def impostor(argv):
+    connection = bus()
+    screensaver_active_changed(connection, *argv)
+    connection.flush_sync(None)
+
+
 if __name__ == "__main__":
-    {"serve": serve, "item": item, "click": click}[sys.argv[1]](sys.argv[2:])
+    {"serve": serve, "item": item, "click": click, "impostor": impostor}[sys.argv[1]](sys.argv[2:])

@@ -1,11 +1,13 @@
 // The stopwatch in the real program: the docked panel, the stopwatch window beside the widget,
-// the tray and the hot key, and the record on disk across restarts and crashes.
+// the tray and the hot key, the desktop's screen saver, and the record on disk across restarts
+// and crashes.
 "use strict";
 const { test, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { useSession, waitFor, sleep } = require("./harness");
+const { DesktopBus } = require("./desktop_bus");
 
 const WIDGET = "Harvella World Clock";
 const STOPWATCH = "Harvella Stopwatch";
@@ -197,6 +199,58 @@ test("the docked panel's buttons add, start and lap; Detach keeps the focus; clo
   assert.ok(app.running());
   // Hidden, not destroyed: its page is the same one and still follows the record.
   assert.equal(await pocket.evaluate(`document.querySelectorAll(".pocket-laps .pocket-lap-row").length`), 3);
+});
+
+test("while the desktop's screen saver is on neither window redraws, another program cannot say it went off, and then the time catches up", async () => {
+  const bus = await new DesktopBus({ screensavers: true }).start();
+  try {
+    const saved = { base: 0, since: Date.now() - 5000, running: true, enabled: true, mode: "detached", theme: "forest", laps: [] };
+    writeRecord(saved);
+    const app = await session.launch({ devtools: true, env: bus.env() });
+    await waitFor("both windows", () => app.visible(WIDGET) && app.visible(STOPWATCH), 7500);
+    const widget = await open(app, "index.html");
+    const pocket = await open(app, "pocket.html");
+    const locked = async (value) => (await widget.evaluate("screenLock.locked")) === value && (await pocket.evaluate("screenLock.locked")) === value;
+    // What a redraw would show: the Live dot's ring, the stopwatch's digits.
+    const watched = [[widget, "#today-state"], [pocket, ".pocket-time"]];
+    for (const [page, selector] of watched) {
+      await page.evaluate(`new MutationObserver((m) => { window.__changes = (window.__changes || 0) + m.length; })
+        .observe(document.querySelector(${JSON.stringify(selector)}), { attributes: true, characterData: true, childList: true, subtree: true })`);
+    }
+    const changesOver = async (ms) => {
+      for (const [page] of watched) await page.evaluate("window.__changes = 0");
+      await sleep(ms);
+      return Promise.all(watched.map(([page]) => page.evaluate("window.__changes")));
+    };
+
+    // Each desktop's screen saver is heard.
+    for (const name of ["org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.mate.ScreenSaver", "org.cinnamon.ScreenSaver", "org.xfce.ScreenSaver"]) {
+      bus.screensaver(name, true);
+      await waitFor(`locked by ${name}`, () => locked(true), 5000);
+      bus.screensaver(name, false);
+      await waitFor(`unlocked by ${name}`, () => locked(false), 5000);
+    }
+    const unlocked = await changesOver(2500);
+    assert.ok(unlocked.every((n) => n > 0), `changes while unlocked: ${unlocked}`);
+
+    bus.screensaver("org.gnome.ScreenSaver", true);
+    await waitFor("both pages told", () => locked(true), 5000);
+    assert.equal(await widget.evaluate(`document.getElementById("today-state").dataset.ring`), undefined, "no ring left drawn");
+    // Longer than a pulse cycle.
+    assert.deepEqual(await changesOver(3000), [0, 0], "changes while locked");
+    for (const name of ["org.gnome.ScreenSaver", "org.freedesktop.ScreenSaver"]) bus.ask("impostor", name, "false");
+    assert.deepEqual(await changesOver(1000), [0, 0], "changes after another program's signal");
+    assert.equal(await locked(true), true);
+
+    bus.screensaver("org.gnome.ScreenSaver", false);
+    await waitFor("both pages told", () => locked(false), 5000);
+    await assertShowsRecord(pocket, saved);
+    const again = await changesOver(2500);
+    assert.ok(again.every((n) => n > 0), `changes after the unlock: ${again}`);
+  } finally {
+    for (const app of session.apps.splice(0)) await app.stop("SIGKILL");
+    await bus.stop();
+  }
 });
 
 test("while detached the hot key hides and shows both windows, and the tray item docks the stopwatch", async () => {

@@ -8,7 +8,7 @@ const path = require("node:path");
 const vm = require("node:vm");
 const { UI, fakeStorage, fakeShell } = require("./fakes.js");
 
-test("cities, zones, scene, bridge, app and the planning scripts run in page order and publish their globals", async () => {
+test("cities, zones, scene, bridge, the screen lock, app and the planning scripts run in page order and publish their globals", async () => {
   const storage = fakeStorage();
   const shell = fakeShell({ get_os: { alwaysOnTop: false, openAtLogin: true, platform: "linux" } });
   const card = { style: {} };
@@ -22,11 +22,11 @@ test("cities, zones, scene, bridge, app and the planning scripts run in page ord
   });
   page.window = page;
   page.globalThis = page;
-  for (const name of ["cities.js", "zones.js", "scene.js", "bridge.js", "app.js", "plan.js", "plan-card.js"]) {
+  for (const name of ["cities.js", "zones.js", "scene.js", "bridge.js", "screen-lock.js", "app.js", "plan.js", "plan-card.js"]) {
     vm.runInContext(fs.readFileSync(path.join(UI, name), "utf8"), page, { filename: name });
   }
   const kinds = vm.runInContext(
-    `[CITY_CATALOG, CATALOG, ZONES, makeId, cityFromZone, norm, drawScene, scenePeriod, desk, defaults,
+    `[CITY_CATALOG, CATALOG, ZONES, makeId, cityFromZone, norm, drawScene, scenePeriod, desk, screenLock, defaults,
       mergeLoaded, home, save, offsetMin, abbr, fmtOff, fmtDelta, fmtTime, statusOf, snapshot, esc,
       setOffsetTable, syncOffsets, setSystemZones, zoneIds, systemZoneId, clampShift, shiftedInstant, goodTimeLine,
       clockChangeLines, boardText].map((v) => typeof v).join(" ")`,

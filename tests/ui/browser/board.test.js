@@ -62,8 +62,8 @@ describe("document skeleton", () => {
     assert.deepEqual(order.slice(0, 4), ["head", "panel-add", "panel-settings", "list"]);
     assert.deepEqual(order.filter((x) => ["empty", "foot", "toast"].includes(x)), ["empty", "foot", "toast"]);
     const scripts = await page.$$eval("script", (els) => els.map((e) => e.getAttribute("src")));
-    assert.deepEqual(scripts, ["cities.js", "zones.js", "scene.js", "bridge.js", "app.js", "plan.js", "plan-card.js", "pocket-laps.js",
-                               "pocket.js"]);
+    assert.deepEqual(scripts, ["cities.js", "zones.js", "scene.js", "bridge.js", "screen-lock.js", "app.js", "plan.js", "plan-card.js",
+                               "pocket-laps.js", "pocket.js"]);
     const sheets = await page.$$eval("link[rel=stylesheet]", (els) => els.map((e) => e.getAttribute("href")));
     assert.deepEqual(sheets, ["styles.css", "pocket.css"]);
     assert.deepEqual(w.errors.map(String), []);
@@ -528,6 +528,23 @@ describe("clock", () => {
     assert.equal(await page.clock.timers(), 1);
     await hide(false);
     assert.equal(await page.clock.timers(), shown);
+    await w.close();
+  });
+
+  test("while the screen is locked the pulse stops and its ring goes; unlocked, it is back", async (t) => {
+    const w = await widget();
+    const { page } = w;
+    if (!page.clock.timers) return t.skip("the current Chromium's clock cannot count timers");
+    const ring = () => page.$eval("#today-state", (e) => e.dataset.ring || "");
+    const shown = await page.clock.timers();
+    await page.clock.runFor(300 * 3);
+    await w.emit("screen:lock", { locked: true });
+    assert.equal(await page.clock.timers(), shown - 1, "only the pulse's timer goes");
+    assert.equal(await ring(), "");
+    await w.emit("screen:lock", { locked: false });
+    assert.equal(await page.clock.timers(), shown);
+    await page.clock.runFor(300);
+    assert.equal(await ring(), "1", "the cycle starts again from its first ring");
     await w.close();
   });
 

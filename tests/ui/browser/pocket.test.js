@@ -452,6 +452,22 @@ describe("running display", () => {
     await opened.close();
   });
 
+  test("while the screen is locked the 40 ms timer stops, and unlocked the time catches up at once", async () => {
+    const opened = await open({ record: record({ running: true, since: NOW - 1000 }) });
+    const { page } = opened;
+    const live = () => page.evaluate(() => window.__liveTicks());
+    await opened.emit("screen:lock", { locked: true });
+    assert.equal(await live(), 0);
+    await page.clock.runFor(5000);
+    assert.equal((await view(page)).whole, "00:01", "not redrawn while locked");
+    await opened.emit("pocket:state", record({ running: true, since: NOW - 2000 }));
+    assert.equal(await live(), 0, "a new record while locked starts no timer");
+    await opened.emit("screen:lock", { locked: false });
+    assert.equal(await live(), 1);
+    assert.equal((await view(page)).whole, "00:07", "catches up as soon as the screen is unlocked");
+    await opened.close();
+  });
+
   test("ticks rewrite the digits' own text nodes, so the page's layout objects are not rebuilt 25 times a second", async () => {
     const opened = await open({ record: record({ running: true, since: NOW - 59990 }) });
     const { page } = opened;

@@ -1,0 +1,56 @@
+#include "platform/screen_lock.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QString>
+
+namespace {
+
+// The screen savers and lockers of the common desktops each announce on the session bus, under
+// their own name, when they come on and go off.
+const char* const kServices[] = {
+    "org.freedesktop.ScreenSaver",  // KDE, light-locker, and the freedesktop.org interface of others
+    "org.gnome.ScreenSaver",
+    "org.mate.ScreenSaver",
+    "org.cinnamon.ScreenSaver",
+    "org.xfce.ScreenSaver",
+};
+
+class DBusScreenLockWatch final : public QObject, public ScreenLockWatch {
+    Q_OBJECT
+public:
+    bool watch(std::function<void(bool)> onChange) override
+    {
+        onChange_ = std::move(onChange);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return false;
+        // Naming the service makes the bus and Qt pass on only what its owner sends: any
+        // other program on the bus could send the same signal.
+        for (const char* service : kServices)
+            bus.connect(QString::fromLatin1(service), QString(), QString::fromLatin1(service),
+                        QStringLiteral("ActiveChanged"), this, SLOT(onActiveChanged(QDBusMessage)));
+        return true;
+    }
+
+private slots:
+    void onActiveChanged(const QDBusMessage& message)
+    {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() == 1 && arguments.first().metaType() == QMetaType::fromType<bool>())
+            onChange_(arguments.first().toBool());
+    }
+
+private:
+    std::function<void(bool)> onChange_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenLockWatch> createScreenLockWatch()
+{
+    return std::make_unique<DBusScreenLockWatch>();
+}
+
+#include "screen_lock_linux.moc"

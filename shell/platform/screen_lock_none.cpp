@@ -1,0 +1,16 @@
+#include "platform/screen_lock.h"
+
+namespace {
+
+// Systems without an implementation yet: the pages draw on while the screen is locked.
+class NoScreenLockWatch final : public ScreenLockWatch {
+public:
+    bool watch(std::function<void(bool)>) override { return false; }
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenLockWatch> createScreenLockWatch()
+{
+    return std::make_unique<NoScreenLockWatch>();
+}

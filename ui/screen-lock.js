@@ -1,0 +1,24 @@
+/* screenLock: whether the desktop's lock screen or screen saver covers the screen, as the shell
+   tells in "screen:lock" events. The pages stop their animations while it does, as they do while
+   their window is hidden: nobody sees them, and every redraw wakes the whole web engine.
+   Classic page script: screenLock becomes a property of the page's window. */
+"use strict";
+
+var screenLock = (function () {
+  var locked = false;
+  var followers = [];
+  var shell = globalThis.__desk_shell;
+  if (shell && typeof shell.listen === "function") {
+    Promise.resolve(shell.listen("screen:lock", function (payload) {
+      var now = !!payload && payload.locked === true;
+      if (now === locked) return;
+      locked = now;
+      followers.slice().forEach(function (follower) { follower(); });
+    })).catch(function () {});
+  }
+  return {
+    get locked() { return locked; },
+    // `follower` is called after every change.
+    follow: function (follower) { followers.push(follower); },
+  };
+})();
