@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
 
@@ -28,9 +29,16 @@ public:
             return false;
         // Naming the service makes the bus and Qt pass on only what its owner sends: any
         // other program on the bus could send the same signal.
-        for (const char* service : kServices)
+        for (const char* service : kServices) {
             bus.connect(QString::fromLatin1(service), QString(), QString::fromLatin1(service),
                         QStringLiteral("ActiveChanged"), this, SLOT(onActiveChanged(QDBusMessage)));
+            vanished_.addWatchedService(QString::fromLatin1(service));
+        }
+        // A screen saver that ends while on (a crash, a restart of the desktop's shell) would
+        // never say it went off, and the pages would stay still in plain sight.
+        vanished_.setConnection(bus);
+        vanished_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        connect(&vanished_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { onChange_(false); });
         return true;
     }
 
@@ -44,6 +52,7 @@ private slots:
 
 private:
     std::function<void(bool)> onChange_;
+    QDBusServiceWatcher vanished_;
 };
 
 }  // namespace

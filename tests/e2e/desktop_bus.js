@@ -65,6 +65,11 @@ class DesktopBus {
     this.process.stdin.write(`screensaver ${name} ${active}\n`);
   }
 
+  // The screen saver that owns `name` ends without a word.
+  release(name) {
+    this.process.stdin.write(`release ${name}\n`);
+  }
+
   async stop() {
     // The stand-in ends with its input, and the bus with it.
     this.process.stdin.end();

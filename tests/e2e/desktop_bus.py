@@ -5,7 +5,7 @@ serve [--watcher] [--portal answer|refuse|error] [--screensavers]
     the screen savers' names of the common desktops, prints one JSON line per thing the program
     did (items registered, shortcut requests) and reads commands on standard input:
     "activate ID" emits the portal's Activated signal, "screensaver NAME true|false" the
-    ActiveChanged signal of the screen saver that owns NAME.
+    ActiveChanged signal of the screen saver that owns NAME, "release NAME" gives NAME up.
 impostor NAME true|false
     Emits a screen saver's ActiveChanged signal from a connection that does not own NAME.
 item
@@ -150,9 +150,10 @@ def serve(argv):
     if "--portal" in argv:
         portal = Portal(connection, argv[argv.index("--portal") + 1])
         Gio.bus_own_name_on_connection(connection, PORTAL, Gio.BusNameOwnerFlags.NONE, None, None)
+    owned = {}
     if "--screensavers" in argv:
         for name in SCREENSAVERS:
-            Gio.bus_own_name_on_connection(connection, name, Gio.BusNameOwnerFlags.NONE, None, None)
+            owned[name] = Gio.bus_own_name_on_connection(connection, name, Gio.BusNameOwnerFlags.NONE, None, None)
 
     def command(channel, condition):
         line = sys.stdin.readline()
@@ -164,6 +165,8 @@ def serve(argv):
             portal.activate(argument)
         elif verb == "screensaver":
             screensaver_active_changed(connection, *argument.split(" "))
+        elif verb == "release" and argument in owned:
+            Gio.bus_unown_name(owned.pop(argument))
         return True
 
     loop = GLib.MainLoop()

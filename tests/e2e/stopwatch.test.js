@@ -201,7 +201,7 @@ test("the docked panel's buttons add, start and lap; Detach keeps the focus; clo
   assert.equal(await pocket.evaluate(`document.querySelectorAll(".pocket-laps .pocket-lap-row").length`), 3);
 });
 
-test("while the desktop's screen saver is on neither window redraws, another program cannot say it went off, and then the time catches up", async () => {
+test("while the desktop's screen saver is on neither window redraws, another program cannot say it went off, and then, or when the screen saver ends, the time catches up", async () => {
   const bus = await new DesktopBus({ screensavers: true }).start();
   try {
     const saved = { base: 0, since: Date.now() - 5000, running: true, enabled: true, mode: "detached", theme: "forest", laps: [] };
@@ -247,6 +247,12 @@ test("while the desktop's screen saver is on neither window redraws, another pro
     await assertShowsRecord(pocket, saved);
     const again = await changesOver(2500);
     assert.ok(again.every((n) => n > 0), `changes after the unlock: ${again}`);
+
+    // A screen saver that ends while on leaves nothing still.
+    bus.screensaver("org.xfce.ScreenSaver", true);
+    await waitFor("both pages told", () => locked(true), 5000);
+    bus.release("org.xfce.ScreenSaver");
+    await waitFor("drawing again once the screen saver is gone", () => locked(false), 5000);
   } finally {
     for (const app of session.apps.splice(0)) await app.stop("SIGKILL");
     await bus.stop();
