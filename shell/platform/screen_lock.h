@@ -8,8 +8,8 @@
 class ScreenLockWatch {
 public:
     virtual ~ScreenLockWatch() = default;
-    // False when the system has no way to tell; the pages then simply keep drawing.
-    virtual bool watch(std::function<void(bool locked)> onChange) = 0;
+    // Where the system has no way to tell, nothing is ever reported and the pages keep drawing.
+    virtual void watch(std::function<void(bool locked)> onChange) = 0;
 };
 
 // The implementation for the platform the program was built for.

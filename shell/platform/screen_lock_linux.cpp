@@ -21,12 +21,12 @@ const char* const kServices[] = {
 class DBusScreenLockWatch final : public QObject, public ScreenLockWatch {
     Q_OBJECT
 public:
-    bool watch(std::function<void(bool)> onChange) override
+    void watch(std::function<void(bool)> onChange) override
     {
         onChange_ = std::move(onChange);
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
-            return false;
+            return;
         // Naming the service makes the bus and Qt pass on only what its owner sends: any
         // other program on the bus could send the same signal.
         for (const char* service : kServices) {
@@ -39,7 +39,6 @@ public:
         vanished_.setConnection(bus);
         vanished_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
         connect(&vanished_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { onChange_(false); });
-        return true;
     }
 
 private slots:

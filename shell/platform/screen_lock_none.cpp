@@ -5,7 +5,7 @@ namespace {
 // Systems without an implementation yet: the pages draw on while the screen is locked.
 class NoScreenLockWatch final : public ScreenLockWatch {
 public:
-    bool watch(std::function<void(bool)>) override { return false; }
+    void watch(std::function<void(bool)>) override {}
 };
 
 }  // namespace
