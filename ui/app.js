@@ -1134,66 +1134,6 @@ function onKey(e) {
   }
 }
 
-/* ---- The "Live" dot's pulse ---- */
-
-// Stepped from a timer, not a CSS animation: a running CSS animation makes the web view
-// redraw every frame, which costs about half a core in the software-drawn window, while
-// these one-pixel steps look the same and redraw a few times per cycle.
-const PULSE_STEPS = 8; // one 2.4 s cycle
-const PULSE_STEP_MS = 300;
-
-// The ring shown at a step of the cycle: it grows on steps 1 to 5, and none shows on the rest.
-function pulseRing(step) {
-  return step >= 1 && step <= 5 ? String(step) : null;
-}
-
-// The next step that looks different, and how long until it: every redraw wakes the whole web
-// engine, so steps that look alike are waited through instead of drawn.
-function nextPulseChange(step) {
-  let next = (step + 1) % PULSE_STEPS;
-  let wait = PULSE_STEP_MS;
-  while (pulseRing(next) === pulseRing(step)) {
-    next = (next + 1) % PULSE_STEPS;
-    wait += PULSE_STEP_MS;
-  }
-  return { step: next, wait };
-}
-
-function startPulse(dot) {
-  const reduced = window.matchMedia("(prefers-reduced-motion: reduce)");
-  let step = 0;
-  let timer = null;
-  const draw = () => {
-    const ring = pulseRing(step);
-    if (ring === null) delete dot.dataset.ring;
-    else dot.dataset.ring = ring;
-  };
-  const advance = () => {
-    const change = nextPulseChange(step);
-    timer = setTimeout(() => {
-      step = change.step;
-      draw();
-      advance();
-    }, change.wait);
-  };
-  // No timer while the page is hidden or the screen locked, or motion is reduced, so that
-  // nothing wakes the program but the minute.
-  const follow = () => {
-    if (document.hidden || screenLock.locked || reduced.matches) {
-      clearTimeout(timer);
-      timer = null;
-      step = 0;
-      draw();
-    } else if (timer === null) {
-      advance();
-    }
-  };
-  document.addEventListener("visibilitychange", follow);
-  screenLock.follow(follow);
-  if (reduced.addEventListener) reduced.addEventListener("change", follow);
-  follow();
-}
-
 function boot() {
   const card = $("card");
   const list = $("list");
@@ -1224,7 +1164,6 @@ function boot() {
   });
   wireReorder(list);
   wireCardMove(card);
-  startPulse($("today-state"));
 
   const q = $("q");
   q.addEventListener("input", () => {
@@ -1357,7 +1296,6 @@ if (typeof module !== "undefined") {
     reorderShift,
     moveItem,
     nextTickDelay,
-    nextPulseChange,
     dayLine,
     pillOf,
     rowLabel,

@@ -141,6 +141,11 @@ function makeDesk(opts) {
       }
     },
 
+    // Where the "Live" dot is and whether its ring runs: the shell draws the ring over the page.
+    placePulse(place) {
+      return quietly("place_pulse", place);
+    },
+
     // {local, zones}: the system's zone database, newer than the web view's.
     systemZones() {
       return invoke("system_zones");

@@ -125,6 +125,22 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                                 return CommandResult::success();
                             }});
 
+    table.add("place_pulse",
+              {{{"x", ArgType::Number},
+                {"y", ArgType::Number},
+                {"radius", ArgType::Number},
+                {"scale", ArgType::Number},
+                {"opacity", ArgType::Number},
+                {"on", ArgType::Boolean}},
+               true, [ctx](const CommandCall& call) {
+                   auto place = pulse::placeFrom(call.args);
+                   if (const auto* problem = std::get_if<std::string>(&place))
+                       return CommandResult::failure(*problem);
+                   if (ctx->placePulse)
+                       ctx->placePulse(*call.window, std::get<pulse::Place>(place));
+                   return CommandResult::success();
+               }});
+
     table.add("zone_offsets", {{{"zones", ArgType::Array}, {"from", ArgType::Number}, {"to", ArgType::Number}},
                                false, [](const CommandCall& call) { return zoneOffsetsCommand(call.args); }});
 }

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/command_table.h"
+#include "core/pulse_ring.h"
 #include "core/window_system.h"
 
 #include <functional>
@@ -63,9 +64,12 @@ struct ShellContext {
     // `ready` (a reloaded page, or one slower than the start-up's safety net) leaves the window
     // as the user left it. Empty: `ready` always shows.
     std::function<bool()> widgetShownBefore;
+    // Draws, moves or stops the ring of the calling window's "Live" dot. Empty: ignored.
+    std::function<void(const std::string& window, const pulse::Place&)> placePulse;
 };
 
 // Registers the page commands: get_os, set_os, hide, fit, ready, drag, open_site,
-// pocket_action, zone_offsets (offsets from the system time-zone database) and copy_text.
+// pocket_action, zone_offsets (offsets from the system time-zone database), copy_text and
+// place_pulse.
 // The context is copied.
 void registerShellCommands(CommandTable& table, const ShellContext& context);

@@ -4,6 +4,7 @@
 #include "core/shell_commands.h"
 #include "core/site_path.h"
 #include "platform/paths.h"
+#include "platform/web_window.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -50,7 +51,11 @@ void Shell::start()
                                                       return pocket_->act(action, value);
                                                   },
                                                   [this] { return pocket_->detached(); }, &clipboard_,
-                                                  [this] { return widgetShown_; }});
+                                                  [this] { return widgetShown_; },
+                                                  [this](const std::string& window, const pulse::Place& place) {
+                                                      if (WebWindow* view = windows_.find(window))
+                                                          view->placePulse(place);
+                                                  }});
 
     host_ = std::make_unique<WebHost>(*dataFolder, commands_, windows_);
     connect(host_.get(), &WebHost::closeRequested, this, &Shell::onCloseRequested);

@@ -2,6 +2,7 @@
 
 #include "platform/locked_page.h"
 #include "platform/page_bridge.h"
+#include "platform/pulse_overlay.h"
 #include "platform/ui_scheme.h"
 #include "platform/window_hints.h"
 
@@ -12,6 +13,7 @@
 WebWindow::WebWindow(const Definition& definition, QWebEngineProfile* profile, PageBridge* bridge)
     : label_(definition.label)
     , document_(definition.document)
+    , pulse_(new PulseOverlay(this))
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -25,6 +27,10 @@ WebWindow::WebWindow(const Definition& definition, QWebEngineProfile* profile, P
     connectBridge(*page, bridge);
     setPage(page);
 
+    // A new document, or a renderer that went down, has no dot until its page says so.
+    const auto stopPulse = [this] { pulse_->place({}); };
+    connect(page, &QWebEnginePage::loadStarted, this, stopPulse);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, stopPulse);
     connect(page, &QWebEnginePage::loadFinished, this, [this] {
         loaded_ = true;
         if (std::exchange(showWhenLoaded_, false))
@@ -56,6 +62,11 @@ void WebWindow::setVisible(bool visible)
     if (!visible)
         showWhenLoaded_ = false;
     QWebEngineView::setVisible(visible);
+}
+
+void WebWindow::placePulse(const pulse::Place& place)
+{
+    pulse_->place(place);
 }
 
 void WebWindow::closeEvent(QCloseEvent* event)

@@ -5,6 +5,10 @@
 class QWebEngineProfile;
 class QWebChannel;
 class PageBridge;
+class PulseOverlay;
+namespace pulse {
+struct Place;
+}
 
 // A frameless, transparent, fixed-size window showing one served document. Close requests
 // never close it: they are reported, and the owner decides. Until its document has loaded,
@@ -25,6 +29,7 @@ public:
     void loadDocument();
     void setAlwaysOnTop(bool on);
     void setVisible(bool visible) override;
+    void placePulse(const pulse::Place& place);
 
 signals:
     void closeRequested();
@@ -40,6 +45,7 @@ protected:
 private:
     QString label_;
     QString document_;
+    PulseOverlay* pulse_;  // a child
     bool loaded_ = false;
     bool showWhenLoaded_ = false;
 };

@@ -80,7 +80,7 @@ TEST_F(ShellCommandsTest, RegistersEveryPageCommand)
 {
     registerBare();
     for (const char* name : {"get_os", "set_os", "hide", "fit", "ready", "drag", "open_site", "pocket_action", "system_zones",
-                             "zone_offsets", "copy_text"})
+                             "zone_offsets", "copy_text", "place_pulse"})
         EXPECT_TRUE(table.has(name)) << name;
 }
 
@@ -494,4 +494,61 @@ TEST_F(ShellCommandsTest, CopyTextWithoutAClipboardSaysSo)
     const CommandResult result = call("copy_text", "main", R"({"text": "Berlin"})");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "The clipboard is not available.");
+}
+
+TEST_F(ShellCommandsTest, PlacePulseHandsTheCheckedPlaceToTheCallingWindowsRing)
+{
+    ShellContext context{ws, *state, login, urls, {}, {}};
+    std::vector<std::pair<std::string, pulse::Place>> placed;
+    context.placePulse = [&](const std::string& window, const pulse::Place& place) { placed.emplace_back(window, place); };
+    registerShellCommands(table, context);
+    const CommandResult result =
+        call("place_pulse", "main", R"({"x": 223.78, "y": 62.97, "radius": 2.7, "scale": 0.9, "opacity": 0.85, "on": true})");
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(call("place_pulse", "pocket", R"({"x": 0, "y": 0, "radius": 3, "scale": 1, "opacity": 0, "on": false})").ok);
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[0].first, "main");
+    EXPECT_EQ(placed[0].second, (pulse::Place{223.78, 62.97, 2.7, 0.9, 0.85, true}));
+    EXPECT_EQ(placed[1].first, "pocket");
+    EXPECT_FALSE(placed[1].second.on);
+}
+
+TEST_F(ShellCommandsTest, PlacePulseRejectsImpossiblePlacesBeforeAnyEffect)
+{
+    ShellContext context{ws, *state, login, urls, {}, {}};
+    int placed = 0;
+    context.placePulse = [&](const std::string&, const pulse::Place&) { ++placed; };
+    registerShellCommands(table, context);
+    const json good = json::parse(R"({"x": 10, "y": 10, "radius": 3, "scale": 1, "opacity": 1, "on": true})");
+    const auto with = [&](const char* name, json value) {
+        json args = good;
+        args[name] = std::move(value);
+        return args;
+    };
+    const struct {
+        json args;
+        std::optional<std::string> window;
+        const char* error;
+    } cases[] = {
+        {with("x", 1e6), "main", "\"x\" and \"y\" of \"place_pulse\" must be finite and within the screen's reach."},
+        {with("y", -1e300), "main", "\"x\" and \"y\" of \"place_pulse\" must be finite and within the screen's reach."},
+        {with("radius", 0), "main", "\"radius\" of \"place_pulse\" must be above 0 and at most 100."},
+        {with("radius", -3), "main", "\"radius\" of \"place_pulse\" must be above 0 and at most 100."},
+        {with("scale", 0), "main", "\"scale\" of \"place_pulse\" must be above 0 and at most 10."},
+        {with("scale", 11), "main", "\"scale\" of \"place_pulse\" must be above 0 and at most 10."},
+        {with("opacity", 1.5), "main", "\"opacity\" of \"place_pulse\" must be from 0 to 1."},
+        {with("on", 1), "main", "Argument \"on\" of \"place_pulse\" must be a boolean."},
+        {with("x", nullptr), "main", "Argument \"x\" of \"place_pulse\" must be a number."},
+        {good, std::nullopt, "\"place_pulse\" must be called from a window of the program."},
+    };
+    for (const auto& c : cases) {
+        const CommandResult result = table.dispatch("place_pulse", c.window, c.args);
+        EXPECT_FALSE(result.ok) << c.args.dump();
+        EXPECT_EQ(result.error, c.error) << c.args.dump();
+    }
+    EXPECT_EQ(placed, 0);
+    // The edges themselves are places.
+    EXPECT_TRUE(table.dispatch("place_pulse", "main", with("opacity", 0)).ok);
+    EXPECT_TRUE(table.dispatch("place_pulse", "main", with("scale", 10)).ok);
+    EXPECT_EQ(placed, 2);
 }

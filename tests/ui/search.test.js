@@ -5,7 +5,7 @@ const assert = require("node:assert/strict");
 const { CATALOG, ZONES } = require("../../ui/cities.js");
 const app = require("../../ui/app.js");
 
-const { search, reorderTarget, reorderShift, moveItem, nextTickDelay, nextPulseChange, pillOf, dayLine, hotKeyText, resolveTheme } = app;
+const { search, reorderTarget, reorderShift, moveItem, nextTickDelay, pillOf, dayLine, hotKeyText, resolveTheme } = app;
 const names = (list) => list.map((c) => c.name);
 const fromCatalog = (list) => list.filter((c) => CATALOG.some((r) => r.id === c.id));
 
@@ -104,22 +104,6 @@ describe("row texts", () => {
     assert.equal(nextTickDelay(minute), 60050);
     assert.equal(nextTickDelay(minute + 59999), 51);
     assert.equal(nextTickDelay(minute + 50), 60000);
-  });
-
-  test("the Live pulse wakes only when its ring changes, and a cycle stays 2.4 s", () => {
-    // Steps 6, 7 and 0 show no ring: from 5 the ring goes, and from any of them it comes back at 1.
-    const cases = [[0, 1, 300], [1, 2, 300], [4, 5, 300], [5, 6, 300], [6, 1, 900], [7, 1, 600]];
-    for (const [from, step, wait] of cases) assert.deepEqual(nextPulseChange(from), { step, wait }, `from ${from}`);
-    let step = 1;
-    let total = 0;
-    const seen = [];
-    do {
-      const change = nextPulseChange(step);
-      total += change.wait;
-      step = change.step;
-      seen.push(step);
-    } while (step !== 1);
-    assert.deepEqual([total, seen], [2400, [2, 3, 4, 5, 6, 1]]);
   });
 
   test("pills: status first, then the night test of 06:00 and 21:00", () => {

@@ -63,7 +63,7 @@ describe("document skeleton", () => {
     assert.deepEqual(order.filter((x) => ["empty", "foot", "toast"].includes(x)), ["empty", "foot", "toast"]);
     const scripts = await page.$$eval("script", (els) => els.map((e) => e.getAttribute("src")));
     assert.deepEqual(scripts, ["cities.js", "zones.js", "scene.js", "bridge.js", "screen-lock.js", "app.js", "plan.js", "plan-card.js",
-                               "pocket-laps.js", "pocket.js"]);
+                               "live-pulse.js", "pocket-laps.js", "pocket.js"]);
     const sheets = await page.$$eval("link[rel=stylesheet]", (els) => els.map((e) => e.getAttribute("href")));
     assert.deepEqual(sheets, ["styles.css", "pocket.css"]);
     assert.deepEqual(w.errors.map(String), []);
@@ -498,6 +498,15 @@ describe("keyboard and events", () => {
   });
 });
 
+// Makes the page believe its window was hidden or shown.
+function hidePage(page, hidden) {
+  return page.evaluate((h) => {
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
 describe("clock", () => {
   test("the minute tick lands 50 ms after the whole minute", async () => {
     const w = await widget({ at: NOW + 45000 }); // paused at 14:05:50
@@ -514,40 +523,17 @@ describe("clock", () => {
     await w.close();
   });
 
-  test("while the page is hidden only the minute's tick waits; shown, the refresh and the pulse are back", async (t) => {
+  test("while the page is hidden only the minute's tick waits; shown, the refresh is back", async (t) => {
     const w = await widget();
     const { page } = w;
     if (!page.clock.timers) return t.skip("the current Chromium's clock cannot count timers");
-    const hide = (hidden) => page.evaluate((h) => {
-      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
-      Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
-      document.dispatchEvent(new Event("visibilitychange"));
-    }, hidden);
     const shown = await page.clock.timers();
-    await hide(true);
+    await hidePage(page, true);
     assert.equal(await page.clock.timers(), 1);
-    await hide(false);
+    await hidePage(page, false);
     assert.equal(await page.clock.timers(), shown);
     await w.close();
   });
-
-  test("while the screen is locked the pulse stops and its ring goes; unlocked, it is back", async (t) => {
-    const w = await widget();
-    const { page } = w;
-    if (!page.clock.timers) return t.skip("the current Chromium's clock cannot count timers");
-    const ring = () => page.$eval("#today-state", (e) => e.dataset.ring || "");
-    const shown = await page.clock.timers();
-    await page.clock.runFor(300 * 3);
-    await w.emit("screen:lock", { locked: true });
-    assert.equal(await page.clock.timers(), shown - 1, "only the pulse's timer goes");
-    assert.equal(await ring(), "");
-    await w.emit("screen:lock", { locked: false });
-    assert.equal(await page.clock.timers(), shown);
-    await page.clock.runFor(300);
-    assert.equal(await ring(), "1", "the cycle starts again from its first ring");
-    await w.close();
-  });
-
   test("the refresh and the minute tick rewrite only the text that changed", async () => {
     const w = await widget(); // paused at 14:05:05
     const { page } = w;
@@ -657,6 +643,95 @@ describe("boot", () => {
     await page.waitForSelector("#list .row");
     assert.equal(await page.evaluate(() => panel), "add");
     assert.equal(await page.isVisible("#panel-add"), true);
+    assert.deepEqual(w.errors.map(String), []);
+    await w.close();
+  });
+});
+
+describe("the Live dot's pulse", () => {
+  const lastPlace = async (w) => (await w.calls("place_pulse")).map((c) => c.args).pop();
+
+  // The centre of the dot's own pixels in a screenshot of the header, in window pixels.
+  async function drawnDot(page) {
+    const header = page.locator(".head");
+    const box = await header.boundingBox();
+    const png = (await header.screenshot()).toString("base64");
+    const found = await page.evaluate(async (data) => {
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const g = canvas.getContext("2d");
+      g.drawImage(image, 0, 0);
+      const px = g.getImageData(0, 0, image.width, image.height).data;
+      let n = 0, sx = 0, sy = 0;
+      for (let i = 0; i < px.length; i += 4) {
+        const near = Math.abs(px[i] - 111) + Math.abs(px[i + 1] - 207) + Math.abs(px[i + 2] - 151) < 30;
+        if (!near) continue;
+        n++;
+        sx += (i / 4) % image.width + 0.5;
+        sy += Math.floor(i / 4 / image.width) + 0.5;
+      }
+      return { n, x: sx / n, y: sy / n };
+    }, png);
+    return { n: found.n, x: box.x + found.x, y: box.y + found.y };
+  }
+
+  test("the page tells the shell where its dot is drawn, at every size", async () => {
+    const w = await widget();
+    const { page } = w;
+    for (const [size, zoom] of [["m", 1], ["s", 0.9], ["l", 1.14]]) {
+      await page.evaluate((size) => { S.size = size; applyLook(); }, size);
+      await page.clock.runFor(50);
+      const place = await lastPlace(w);
+      const dot = await drawnDot(page);
+      assert.ok(dot.n >= 9, `${size}: the dot is drawn (${dot.n} pixels)`);
+      assert.ok(Math.abs(place.x - dot.x) < 1 && Math.abs(place.y - dot.y) < 1,
+        `${size}: told ${place.x},${place.y}, drawn at ${dot.x},${dot.y}`);
+      assert.ok(Math.abs(place.radius - 3 * zoom) < 0.01 && Math.abs(place.scale - zoom) < 0.01, `${size}: ${JSON.stringify(place)}`);
+      assert.deepEqual([place.on, place.opacity], [true, 1], size);
+    }
+    assert.deepEqual(w.errors.map(String), []);
+    await w.close();
+  });
+
+  test("the ring runs only while the dot is seen, and fades with the card", async () => {
+    const w = await widget();
+    const { page } = w;
+    const on = async () => (await lastPlace(w)).on;
+    assert.equal(await on(), true);
+    await hidePage(page, true);
+    assert.equal(await on(), false, "page hidden");
+    await hidePage(page, false);
+    assert.equal(await on(), true);
+    await w.emit("screen:lock", { locked: true });
+    assert.equal(await on(), false, "screen locked");
+    await w.emit("screen:lock", { locked: false });
+    assert.equal(await on(), true);
+    // The engine tells a media change at its next frame.
+    const onBecomes = (want) => page.waitForFunction((v) => {
+      const sent = window.__fakeShell.calls.filter((c) => c.command === "place_pulse");
+      return sent.length && sent[sent.length - 1].args.on === v;
+    }, want);
+    await page.emulateMedia({ reducedMotion: "reduce" });
+    await onBecomes(false);
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    await onBecomes(true);
+    // Looking ahead, the header's line takes the dot's place.
+    await page.keyboard.press("Alt+ArrowRight");
+    await page.clock.runFor(50);
+    assert.equal(await on(), false, "looking ahead");
+    await page.keyboard.press("Escape");
+    await page.clock.runFor(50);
+    assert.equal(await on(), true);
+    await page.evaluate(() => desk.setOS({ opacity: 0.6 }));
+    await page.clock.runFor(50);
+    assert.ok(Math.abs((await lastPlace(w)).opacity - 0.6) < 1e-6);
+    // Nothing that leaves the dot where it was sends it again: not the refresh, not the minute.
+    const sent = (await w.calls("place_pulse")).length;
+    await page.clock.runFor(61000);
+    assert.equal((await w.calls("place_pulse")).length, sent);
     assert.deepEqual(w.errors.map(String), []);
     await w.close();
   });
