@@ -15,9 +15,10 @@ test_packages=(
   desktop-file-utils chromium
   dpkg-dev appstream
   clang-14 libclang-rt-14-dev
+  imagemagick
 )
-# The benchmarks also run the stock desktop clock beside the program, and take screenshots.
-bench_packages=(gnome-clocks dbus-x11 imagemagick)
+# The benchmarks also run the stock desktop clock beside the program.
+bench_packages=(gnome-clocks dbus-x11)
 
 wanted=("${build_packages[@]}")
 [[ "${1:-}" == "--for-tests" || "${1:-}" == "--for-bench" ]] && wanted+=("${test_packages[@]}")

@@ -13,11 +13,12 @@
   const reduced = window.matchMedia("(prefers-reduced-motion: reduce)");
 
   // Chromium 102, which users run, reports client rects divided by the element's CSS zoom (its
-  // own and its ancestors'); newer engines report the drawn box.
+  // own and its ancestors'); newer engines report the drawn box. The root's computed zoom there
+  // is the screen's scale, which rects and window pixels already leave out.
   let rectsIncludeZoom = null;
   function zoomOf(el) {
     let zoom = 1;
-    for (let e = el; e; e = e.parentElement) zoom *= Number(getComputedStyle(e).zoom) || 1;
+    for (let e = el; e && e !== document.documentElement; e = e.parentElement) zoom *= Number(getComputedStyle(e).zoom) || 1;
     return zoom;
   }
   function rectScale(zoom) {

@@ -182,31 +182,4 @@ describe("page and motion", () => {
     assert.equal(await still.style("#toast", "opacity"), "1");
     await still.close();
   });
-
-  test("the Live dot's ring grows a pixel a step and fades, and stays still with reduced motion", async () => {
-    const ring = (w) => w.page.$eval("#today-state", (e) => [e.dataset.ring || "", getComputedStyle(e, "::before").boxShadow]);
-    const w = await widget({ storage: { [KEY]: board() } });
-    await w.page.evaluate(() => {
-      window.__ringWrites = 0;
-      new MutationObserver((m) => { window.__ringWrites += m.length; })
-        .observe(document.getElementById("today-state"), { attributes: true, attributeFilter: ["data-ring"] });
-    });
-    const seen = [];
-    for (let i = 0; i < 8; i++) {
-      await w.page.clock.runFor(300);
-      const [, shadow] = await ring(w);
-      seen.push((/ (\d+)px$/.exec(shadow) || [])[1] || "none");
-    }
-    // A full cycle, from wherever it was: growing rings on five steps, none on three.
-    const at = seen.indexOf("1");
-    assert.deepEqual([...seen.slice(at), ...seen.slice(0, at)], ["1", "2", "3", "4", "5", "none", "none", "none"], seen.join(" "));
-    // The three alike steps are one change: six redraws a cycle, not eight.
-    assert.equal(await w.page.evaluate(() => window.__ringWrites), 6);
-    await w.close();
-
-    const still = await widget({ storage: { [KEY]: board() }, reducedMotion: "reduce" });
-    await still.page.clock.runFor(1200);
-    assert.deepEqual(await ring(still), ["", "none"]);
-    await still.close();
-  });
 });

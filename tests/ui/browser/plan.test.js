@@ -164,7 +164,8 @@ describe("looking ahead", () => {
     await page.keyboard.press("Escape");
     await page.clock.runFor(2000);
     assert.equal(await page.evaluate((k) => localStorage.getItem(k), KEY), stored);
-    assert.deepEqual((await w.calls()).slice(sentBefore), []);
+    // Only the dot's ring hears of it: it stops while the look-ahead line takes the dot's place.
+    assert.deepEqual((await w.calls()).slice(sentBefore).filter((c) => c.command !== "place_pulse"), []);
     await w.close();
   });
 });
