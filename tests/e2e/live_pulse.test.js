@@ -4,26 +4,12 @@
 "use strict";
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { execFileSync } = require("node:child_process");
 const { useSession, waitFor, sleep } = require("./harness");
+const { DOT, grab, farthest, dotSquare } = require("./live_dot");
 
 const WIDGET = "Harvella World Clock";
-const DOT = [111, 207, 151];
 const RINGS = [null, [1, 0.46], [2, 0.37], [3, 0.28], [4, 0.18], [5, 0.09]]; // spread, alpha by step
 const SIDE = 40; // the square looked at around the dot, in screen pixels
-
-// The screen's pixels in a rectangle, as RGB bytes.
-function grab(desktop, { x, y, width, height }) {
-  return execFileSync("import", ["-window", "root", "-crop", `${width}x${height}+${x}+${y}`, "-depth", "8", "rgb:-"],
-    { env: desktop.env(), maxBuffer: 1 << 26 });
-}
-
-// The largest difference of any channel of any pixel.
-function farthest(a, b) {
-  let most = 0;
-  for (let i = 0; i < a.length; i++) most = Math.max(most, Math.abs(a[i] - b[i]));
-  return most;
-}
 
 // Turns reduced motion on or off in the page, as the desktop's setting would.
 function reduceMotion(page, on) {
@@ -43,26 +29,9 @@ for (const dpi of [96, 144]) {
         await reduceMotion(page, true);
         await waitFor("the page's dot", () => page.evaluate(`document.getElementById("today-state").textContent === "Live"`));
         await sleep(500);
-        const g = app.geometry(WIDGET);
-        // Where the dot is, found in the window's pixels: the centre of the dot's colour in the
-        // date and state lines.
-        const box = await page.evaluate(`(() => {
-          const r = document.querySelector(".today").getBoundingClientRect();
-          return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * devicePixelRatio));
-        })()`);
-        const header = { x: g.x + box[0], y: g.y + box[1], width: box[2], height: box[3] };
-        const pixels = grab(desktop, header);
-        let n = 0, sx = 0, sy = 0;
-        for (let i = 0; i < pixels.length; i += 3) {
-          if (Math.abs(pixels[i] - DOT[0]) + Math.abs(pixels[i + 1] - DOT[1]) + Math.abs(pixels[i + 2] - DOT[2]) > 30) continue;
-          n++;
-          sx += (i / 3) % header.width;
-          sy += Math.floor(i / 3 / header.width);
-        }
-        assert.ok(n >= 9, `the dot's pixels in the header: ${n}`);
-        const around = { x: header.x + Math.round(sx / n) - SIDE / 2, y: header.y + Math.round(sy / n) - SIDE / 2, width: SIDE, height: SIDE };
+        const around = await dotSquare(desktop, app, page, SIDE);
 
-        // The page's own ring, drawn by the engine the way the page drew it before, one step at a time.
+        // The same ring drawn by the engine, as the dot's box shadow, one step at a time.
         const looks = [];
         for (const ring of RINGS) {
           const shadow = ring ? `0 0 0 ${ring[0]}px rgba(${DOT.join(", ")}, ${ring[1]})` : "none";

@@ -8,6 +8,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { useSession, waitFor, sleep } = require("./harness");
 const { DesktopBus } = require("./desktop_bus");
+const { grab, dotSquare } = require("./live_dot");
 
 const WIDGET = "Harvella World Clock";
 const STOPWATCH = "Harvella Stopwatch";
@@ -211,16 +212,17 @@ test("while the desktop's screen saver is on neither window redraws, another pro
     const widget = await open(app, "index.html");
     const pocket = await open(app, "pocket.html");
     const locked = async (value) => (await widget.evaluate("screenLock.locked")) === value && (await pocket.evaluate("screenLock.locked")) === value;
-    // What a redraw would show: the Live dot's ring, the stopwatch's digits.
-    const watched = [[widget, "#today-state"], [pocket, ".pocket-time"]];
-    for (const [page, selector] of watched) {
-      await page.evaluate(`new MutationObserver((m) => { window.__changes = (window.__changes || 0) + m.length; })
-        .observe(document.querySelector(${JSON.stringify(selector)}), { attributes: true, characterData: true, childList: true, subtree: true })`);
-    }
+    // What a redraw would show: the stopwatch's digits, and the Live dot's ring that the program
+    // draws over the widget's page, looked at in the screen's pixels.
+    await pocket.evaluate(`new MutationObserver((m) => { window.__changes = (window.__changes || 0) + m.length; })
+      .observe(document.querySelector(".pocket-time"), { attributes: true, characterData: true, childList: true, subtree: true })`);
+    const dot = await dotSquare(session.desktop, app, widget, 30);
     const changesOver = async (ms) => {
-      for (const [page] of watched) await page.evaluate("window.__changes = 0");
-      await sleep(ms);
-      return Promise.all(watched.map(([page]) => page.evaluate("window.__changes")));
+      await pocket.evaluate("window.__changes = 0");
+      const frames = new Set();
+      for (const end = Date.now() + ms; Date.now() < end; await sleep(100))
+        frames.add(grab(session.desktop, dot).toString("base64"));
+      return [frames.size - 1, await pocket.evaluate("window.__changes")];
     };
 
     // Each desktop's screen saver is heard.
@@ -235,7 +237,6 @@ test("while the desktop's screen saver is on neither window redraws, another pro
 
     bus.screensaver("org.gnome.ScreenSaver", true);
     await waitFor("both pages told", () => locked(true), 5000);
-    assert.equal(await widget.evaluate(`document.getElementById("today-state").dataset.ring`), undefined, "no ring left drawn");
     // Longer than a pulse cycle.
     assert.deepEqual(await changesOver(3000), [0, 0], "changes while locked");
     for (const name of ["org.gnome.ScreenSaver", "org.freedesktop.ScreenSaver"]) bus.ask("impostor", name, "false");
