@@ -999,10 +999,18 @@ function applyLook() {
   requestAnimationFrame(reportSizeIfChanged);
 }
 
-// The card as drawn. Chromium 102, which users run, leaves an element's own CSS zoom out of its
-// client rect (newer engines include it), so the size is scaled there by the card's zoom.
+// The CSS zoom an element is drawn at, its own and its ancestors'. The root's is left out: in
+// Chromium 102 its computed zoom is the screen's scale, which CSS pixels already leave out.
+function zoomOf(el) {
+  let zoom = 1;
+  for (let e = el; e && e !== document.documentElement; e = e.parentElement) zoom *= Number(getComputedStyle(e).zoom) || 1;
+  return zoom;
+}
+
+// What an element's client rect is multiplied by for the box as drawn: Chromium 102, which users
+// run, leaves CSS zoom out of client rects (newer engines include it).
 let rectsIncludeZoom = null;
-function drawnCardSize() {
+function rectScaleOf(el) {
   if (rectsIncludeZoom === null) {
     const probe = document.createElement("div");
     probe.style.cssText = "position:absolute;visibility:hidden;width:10px;height:10px;zoom:2";
@@ -1010,9 +1018,14 @@ function drawnCardSize() {
     rectsIncludeZoom = probe.getBoundingClientRect().width > 15;
     probe.remove();
   }
+  return rectsIncludeZoom ? 1 : zoomOf(el);
+}
+
+// The card as drawn.
+function drawnCardSize() {
   const card = $("card");
   const r = card.getBoundingClientRect();
-  const scale = rectsIncludeZoom ? 1 : Number(getComputedStyle(card).zoom) || 1;
+  const scale = rectScaleOf(card);
   // To the engine's layout unit (1/64 px): float noise must not cost the window a pixel.
   const px = (v) => Math.round(v * scale * 64) / 64;
   return { width: px(r.width), height: px(r.height) };

@@ -3,34 +3,14 @@
    pixels, and a pulse step every few hundred milliseconds made that the widget's whole idle
    cost. This script tells the shell where the dot is and whether the ring runs: not while the
    page is hidden, the screen locked or motion reduced, and not while the dot is not shown.
-   Classic page script loaded after app.js and plan-card.js; it needs only `$`, `desk` and
-   `screenLock`. */
+   Classic page script loaded after app.js and plan-card.js; it needs only `$`, `zoomOf`,
+   `rectScaleOf`, `desk` and `screenLock`. */
 (function () {
   "use strict";
 
   const state = $("today-state"); // its ::before is the dot
   if (!state) return;
   const reduced = window.matchMedia("(prefers-reduced-motion: reduce)");
-
-  // Chromium 102, which users run, reports client rects divided by the element's CSS zoom (its
-  // own and its ancestors'); newer engines report the drawn box. The root's computed zoom there
-  // is the screen's scale, which rects and window pixels already leave out.
-  let rectsIncludeZoom = null;
-  function zoomOf(el) {
-    let zoom = 1;
-    for (let e = el; e && e !== document.documentElement; e = e.parentElement) zoom *= Number(getComputedStyle(e).zoom) || 1;
-    return zoom;
-  }
-  function rectScale(zoom) {
-    if (rectsIncludeZoom === null) {
-      const probe = document.createElement("div");
-      probe.style.cssText = "position:absolute;visibility:hidden;width:10px;height:10px;zoom:2";
-      document.body.appendChild(probe);
-      rectsIncludeZoom = probe.getBoundingClientRect().width > 15;
-      probe.remove();
-    }
-    return rectsIncludeZoom ? 1 : zoom;
-  }
 
   function opacityOf(el) {
     let opacity = 1;
@@ -45,7 +25,7 @@
     const running = shown && !document.hidden && !screenLock.locked && !reduced.matches;
     if (!shown) return { x: 0, y: 0, radius: 3, scale: 1, opacity: 1, on: false };
     const zoom = zoomOf(state);
-    const k = rectScale(zoom);
+    const k = rectScaleOf(state);
     const range = document.createRange();
     range.selectNodeContents(state);
     const textLeft = range.getBoundingClientRect().left * k;
@@ -73,7 +53,7 @@
   }
 
   // Anything that can move, show, hide or fade the dot: the header's text, the look-ahead line
-  // taking its place, the card's size, theme and opacity, the window's size.
+  // taking its place, the card's size and opacity, the window's size, a scroll.
   new MutationObserver(report).observe($("card"), { attributes: true, attributeFilter: ["style", "data-size", "class"] });
   new MutationObserver(report).observe(state.parentElement.parentElement, { subtree: true, childList: true, characterData: true, attributes: true });
   new ResizeObserver(report).observe(state.parentElement);
