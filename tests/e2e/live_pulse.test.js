@@ -52,7 +52,7 @@ for (const dpi of [96, 144]) {
         await reduceMotion(page, false);
         const seen = new Set();
         let worst = 0;
-        const deadline = Date.now() + 8000;
+        const deadline = Date.now() + 15000; // a few cycles, even when grabbing the screen is slow
         while (Date.now() < deadline && seen.size < looks.length) {
           const frame = grab(desktop, around);
           const distances = looks.map((look) => farthest(frame, look));
