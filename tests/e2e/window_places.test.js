@@ -244,6 +244,9 @@ describe("at scale 1.5", () => {
   test("positions and the work area are exact physical pixels, saved as they are restored", async () => {
     fs.mkdirSync(session.user.dataFolder, { recursive: true });
     fs.writeFileSync(path.join(session.user.dataFolder, "window.json"), JSON.stringify({ px: 1000, py: 301, always_on_top: false }));
+    // The program reads the work area as it starts: on a loaded machine the panel's strut may
+    // come later than the desktop's own wait for it.
+    await waitFor("trayer's strut in the work area", () => session.desktop.workAreaHeight() === 1052, 20000);
     let app = await session.launch({ env: { WC_DEBUG: "" } });
     await waitFor("the widget window", () => app.visible(WIDGET));
     let g = await settledAndSaved(app, session.user);
