@@ -2,7 +2,8 @@
    every redraw of the page wakes the whole web engine, about 8 ms of CPU for the ring's few
    pixels, and a pulse step every few hundred milliseconds made that the widget's whole idle
    cost. This script tells the shell where the dot is and whether the ring runs: not while the
-   page is hidden, the screen locked or motion reduced, and not while the dot is not shown.
+   screen is locked or motion reduced, and not while the dot is not shown. While the window is
+   hidden the shell rests the ring itself.
    Classic page script loaded after app.js and plan-card.js; it needs only `$`, `zoomOf`,
    `rectScaleOf`, `desk` and `screenLock`. */
 (function () {
@@ -22,7 +23,7 @@
   function place() {
     const text = state.firstChild;
     const shown = !!text && state.getClientRects().length > 0;
-    const running = shown && !document.hidden && !screenLock.locked && !reduced.matches;
+    const running = shown && !screenLock.locked && !reduced.matches;
     if (!shown) return { x: 0, y: 0, radius: 3, scale: 1, opacity: 1, on: false };
     const zoom = zoomOf(state);
     const k = rectScaleOf(state);
@@ -59,7 +60,6 @@
   new ResizeObserver(report).observe(state.parentElement);
   window.addEventListener("resize", report);
   document.addEventListener("scroll", report, { capture: true, passive: true });
-  document.addEventListener("visibilitychange", report);
   screenLock.follow(report);
   if (reduced.addEventListener) reduced.addEventListener("change", report);
   if (document.fonts) document.fonts.ready.then(report);

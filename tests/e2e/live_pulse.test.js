@@ -65,6 +65,16 @@ for (const dpi of [96, 144]) {
         // channel, where a ring a pixel out of place is 40 and more.
         assert.ok(worst <= 32, `every frame is within 32 of a look of the page's ring, the farthest was ${worst}`);
 
+        // Put away and brought back with the hot key: the ring rests while hidden and runs again.
+        const hotKey = () => desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
+        hotKey();
+        await waitFor("the widget hidden", () => !app.visible(WIDGET), 5000);
+        hotKey();
+        await waitFor("the widget shown", () => app.visible(WIDGET), 5000);
+        const after = new Set();
+        for (const end = Date.now() + 3000; Date.now() < end;) after.add(grab(desktop, around).toString("base64"));
+        assert.ok(after.size >= 3, `ring looks after the widget came back: ${after.size}`);
+
         // Motion reduced again: the ring goes and stays gone.
         await reduceMotion(page, true);
         await sleep(600);

@@ -701,10 +701,6 @@ describe("the Live dot's pulse", () => {
     const { page } = w;
     const on = async () => (await lastPlace(w)).on;
     assert.equal(await on(), true);
-    await hidePage(page, true);
-    assert.equal(await on(), false, "page hidden");
-    await hidePage(page, false);
-    assert.equal(await on(), true);
     await w.emit("screen:lock", { locked: true });
     assert.equal(await on(), false, "screen locked");
     await w.emit("screen:lock", { locked: false });

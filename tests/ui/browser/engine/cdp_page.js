@@ -212,7 +212,13 @@ class HostPage {
     return this._load(() => this.cdp.Page.navigate({ url: absolute }));
   }
 
-  reload() { return this._load(() => this.cdp.Page.reload({})); }
+  // A reply still on its way would reach the reloaded document's web channel, which knows no
+  // call of its number and throws: the first document's traffic, its fonts' too, is answered first.
+  async reload() {
+    await this._evaluate("document.fonts.ready.then(() => true)");
+    await this._settle();
+    return this._load(() => this.cdp.Page.reload({}));
+  }
 
   // The host serves test documents from its fixture folder (the engine's request interception
   // does not reach the program's scheme), so the handler answers once, now, for every later load.
