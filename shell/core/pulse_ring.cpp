@@ -7,7 +7,7 @@ namespace pulse {
 
 namespace {
 
-constexpr std::array<double, 5> kRingAlpha{0.46, 0.37, 0.28, 0.18, 0.09};
+constexpr std::array<double, kRingSteps> kRingAlpha{0.46, 0.37, 0.28, 0.18, 0.09};
 
 // Far beyond any screen: a larger place is a page's mistake, not a window.
 constexpr double kMaxCoordinate = 100000;
@@ -18,7 +18,7 @@ constexpr double kMaxScale = 10;
 
 std::optional<Ring> ringAt(int step)
 {
-    if (step < 1 || step > static_cast<int>(kRingAlpha.size()))
+    if (step < 1 || step > kRingSteps)
         return std::nullopt;
     return Ring{static_cast<double>(step), kRingAlpha[step - 1]};
 }

@@ -12,6 +12,10 @@ namespace pulse {
 inline constexpr int kSteps = 8;
 inline constexpr int kStepMs = 300;
 inline constexpr int kRed = 111, kGreen = 207, kBlue = 151;  // the dot's own colour
+// Steps 1 to kRingSteps show a ring, a pixel wider each step.
+inline constexpr int kRingSteps = 5;
+// The widest ring beyond the dot's edge, in the page's pixels before its zoom.
+inline constexpr double kWidestSpread = kRingSteps;
 
 struct Ring {
     double spread;  // beyond the dot's edge, in the page's pixels before its zoom

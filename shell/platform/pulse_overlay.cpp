@@ -3,13 +3,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
-
-// The largest ring, in the page's pixels before its zoom.
-constexpr double kWidestSpread = 5;
-
-}  // namespace
-
 PulseOverlay::PulseOverlay(QWidget* view)
     : QWidget(view)
 {
@@ -17,7 +10,7 @@ PulseOverlay::PulseOverlay(QWidget* view)
     setFocusPolicy(Qt::NoFocus);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
-        step_ = pulse::nextChange(step_).step;
+        step_ = next_.step;
         update();
         advance();
     });
@@ -26,7 +19,7 @@ PulseOverlay::PulseOverlay(QWidget* view)
 void PulseOverlay::place(const pulse::Place& place)
 {
     place_ = place;
-    const double reach = place.radius + kWidestSpread * place.scale + 1;
+    const double reach = place.radius + pulse::kWidestSpread * place.scale + 1;
     setGeometry(QRectF(place.x - reach, place.y - reach, 2 * reach, 2 * reach).toAlignedRect());
     update();
     follow();
@@ -49,7 +42,8 @@ void PulseOverlay::follow()
 
 void PulseOverlay::advance()
 {
-    timer_.start(pulse::nextChange(step_).waitMs);
+    next_ = pulse::nextChange(step_);
+    timer_.start(next_.waitMs);
 }
 
 void PulseOverlay::paintEvent(QPaintEvent*)

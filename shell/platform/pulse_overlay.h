@@ -26,5 +26,6 @@ private:
 
     pulse::Place place_;
     int step_ = 0;
+    pulse::Change next_{};
     QTimer timer_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(PulseRing, GrowsAPixelAStepAndFadesThenRests)
@@ -13,6 +15,13 @@ TEST(PulseRing, GrowsAPixelAStepAndFadesThenRests)
         EXPECT_EQ(pulse::ringAt(step), expected[step]) << "step " << step;
     EXPECT_EQ(pulse::ringAt(-1), std::nullopt);
     EXPECT_EQ(pulse::ringAt(pulse::kSteps), std::nullopt);
+
+    // The overlay sizes itself for the widest ring: a wider one would be clipped.
+    double widest = 0;
+    for (int step = 0; step < pulse::kSteps; ++step)
+        if (const auto ring = pulse::ringAt(step))
+            widest = std::max(widest, ring->spread);
+    EXPECT_EQ(widest, pulse::kWidestSpread);
 }
 
 TEST(PulseRing, WakesOnlyWhenTheRingChangesAndACycleStaysTwoPointFourSeconds)
