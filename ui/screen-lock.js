@@ -8,13 +8,19 @@ var screenLock = (function () {
   var locked = false;
   var followers = [];
   var shell = globalThis.__desk_shell;
+  function tell(payload) {
+    var now = !!payload && payload.locked === true;
+    if (now === locked) return;
+    locked = now;
+    followers.slice().forEach(function (follower) { follower(); });
+  }
   if (shell && typeof shell.listen === "function") {
-    Promise.resolve(shell.listen("screen:lock", function (payload) {
-      var now = !!payload && payload.locked === true;
-      if (now === locked) return;
-      locked = now;
-      followers.slice().forEach(function (follower) { follower(); });
-    })).catch(function () {});
+    // A page that starts while the screen is locked has missed the change: it asks once it
+    // listens, so that no change falls between the two.
+    Promise.resolve(shell.listen("screen:lock", tell))
+      .then(function () { return shell.invoke("screen_lock"); })
+      .then(tell)
+      .catch(function () {});
   }
   return {
     get locked() { return locked; },

@@ -141,6 +141,11 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                    return CommandResult::success();
                }});
 
+    // A page that starts while the screen is locked asks, having missed the change itself.
+    table.add("screen_lock", {{}, false, [ctx](const CommandCall&) {
+                                  return CommandResult::success(json{{"locked", ctx->screenLocked && ctx->screenLocked()}});
+                              }});
+
     table.add("zone_offsets", {{{"zones", ArgType::Array}, {"from", ArgType::Number}, {"to", ArgType::Number}},
                                false, [](const CommandCall& call) { return zoneOffsetsCommand(call.args); }});
 }

@@ -66,10 +66,12 @@ struct ShellContext {
     std::function<bool()> widgetShownBefore;
     // Draws, moves or stops the ring of the calling window's "Live" dot. Empty: ignored.
     std::function<void(const std::string& window, const pulse::Place&)> placePulse;
+    // Is the desktop's screen saver or lock screen on, as last heard? Empty: never.
+    std::function<bool()> screenLocked;
 };
 
 // Registers the page commands: get_os, set_os, hide, fit, ready, drag, open_site,
-// pocket_action, zone_offsets (offsets from the system time-zone database), copy_text and
-// place_pulse.
+// pocket_action, zone_offsets (offsets from the system time-zone database), copy_text,
+// place_pulse and screen_lock.
 // The context is copied.
 void registerShellCommands(CommandTable& table, const ShellContext& context);

@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
@@ -39,18 +41,41 @@ public:
         vanished_.setConnection(bus);
         vanished_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
         connect(&vanished_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { onChange_(false); });
+        for (const char* service : kServices)
+            askWhetherActive(bus, QString::fromLatin1(service));
     }
 
 private slots:
     void onActiveChanged(const QDBusMessage& message)
     {
         const QList<QVariant> arguments = message.arguments();
-        if (arguments.size() == 1 && arguments.first().metaType() == QMetaType::fromType<bool>())
+        if (arguments.size() == 1 && arguments.first().metaType() == QMetaType::fromType<bool>()) {
+            ++changesHeard_;
             onChange_(arguments.first().toBool());
+        }
     }
 
 private:
+    // A program started while the screen is locked would otherwise draw behind it until the
+    // next change. Only an "on" answer is news: off is what the pages assume.
+    void askWhetherActive(QDBusConnection& bus, const QString& service)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, "/" + QString(service).replace('.', '/'), service,
+                                                           QStringLiteral("GetActive"));
+        // Asking must not start a screen saver that the desktop has not started.
+        call.setAutoStartService(false);
+        auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this, [this, heardBefore = changesHeard_](QDBusPendingCallWatcher* watcher) {
+            const QDBusPendingReply<bool> reply = *watcher;
+            // A change heard meanwhile is newer than this answer.
+            if (reply.isValid() && reply.value() && changesHeard_ == heardBefore)
+                onChange_(true);
+            watcher->deleteLater();
+        });
+    }
+
     std::function<void(bool)> onChange_;
+    unsigned changesHeard_ = 0;
     QDBusServiceWatcher vanished_;
 };
 

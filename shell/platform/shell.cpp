@@ -55,7 +55,8 @@ void Shell::start()
                                                   [this](const std::string& window, const pulse::Place& place) {
                                                       if (WebWindow* view = windows_.find(window))
                                                           view->placePulse(place);
-                                                  }});
+                                                  },
+                                                  [this] { return screenLocked_; }});
 
     host_ = std::make_unique<WebHost>(*dataFolder, commands_, windows_);
     connect(host_.get(), &WebHost::closeRequested, this, &Shell::onCloseRequested);

@@ -5,7 +5,8 @@ serve [--watcher] [--portal answer|refuse|error] [--screensavers]
     the screen savers' names of the common desktops, prints one JSON line per thing the program
     did (items registered, shortcut requests) and reads commands on standard input:
     "activate ID" emits the portal's Activated signal, "screensaver NAME true|false" the
-    ActiveChanged signal of the screen saver that owns NAME, "release NAME" gives NAME up.
+    ActiveChanged signal of the screen saver that owns NAME (which GetActive answers from then
+    on; a screen saver is off until told), "release NAME" gives NAME up.
 impostor NAME true|false
     Emits a screen saver's ActiveChanged signal from a connection that does not own NAME.
 item
@@ -26,6 +27,11 @@ PORTAL_PATH = "/org/freedesktop/portal/desktop"
 SHORTCUTS = "org.freedesktop.portal.GlobalShortcuts"
 SCREENSAVERS = ["org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.mate.ScreenSaver",
                 "org.cinnamon.ScreenSaver", "org.xfce.ScreenSaver"]
+
+SCREENSAVER_INTERFACES = "".join(f"""<interface name="{name}">
+    <method name="GetActive"><arg type="b" direction="out"/></method>
+    <signal name="ActiveChanged"><arg type="b"/></signal>
+  </interface>""" for name in SCREENSAVERS)
 
 INTERFACES = Gio.DBusNodeInfo.new_for_xml(f"""
 <node>
@@ -50,6 +56,7 @@ INTERFACES = Gio.DBusNodeInfo.new_for_xml(f"""
     </signal>
     <property name="version" type="u" access="read"/>
   </interface>
+  {SCREENSAVER_INTERFACES}
 </node>""")
 
 
@@ -135,10 +142,31 @@ class Portal:
                                         GLib.Variant("(osta{sv})", (session, shortcut, 0, {})))
 
 
+def screensaver_path(name):
+    # Each desktop's screen saver has its own path and interface, both named after it.
+    return "/" + name.replace(".", "/")
+
+
 def screensaver_active_changed(connection, name, active):
-    # Each desktop's screen saver sends it on its own path and interface, both named after it.
-    connection.emit_signal(None, "/" + name.replace(".", "/"), name, "ActiveChanged",
-                           GLib.Variant("(b)", (active == "true",)))
+    connection.emit_signal(None, screensaver_path(name), name, "ActiveChanged", GLib.Variant("(b)", (active == "true",)))
+
+
+class ScreenSavers:
+    def __init__(self, connection):
+        self.active = {name: False for name in SCREENSAVERS}
+        self.owned = {}
+        for name in SCREENSAVERS:
+            connection.register_object(screensaver_path(name), INTERFACES.lookup_interface(name), self.call, None, None)
+            self.owned[name] = Gio.bus_own_name_on_connection(connection, name, Gio.BusNameOwnerFlags.NONE, None, None)
+
+    def call(self, connection, sender, path, interface, method, args, invocation):
+        say(event="get_active", service=interface)
+        invocation.return_value(GLib.Variant("(b)", (self.active[interface],)))
+
+    def change(self, connection, name, active):
+        self.active[name] = active == "true"
+        screensaver_active_changed(connection, name, active)
+        say(event="active_changed", service=name, active=self.active[name])
 
 
 def serve(argv):
@@ -150,10 +178,7 @@ def serve(argv):
     if "--portal" in argv:
         portal = Portal(connection, argv[argv.index("--portal") + 1])
         Gio.bus_own_name_on_connection(connection, PORTAL, Gio.BusNameOwnerFlags.NONE, None, None)
-    owned = {}
-    if "--screensavers" in argv:
-        for name in SCREENSAVERS:
-            owned[name] = Gio.bus_own_name_on_connection(connection, name, Gio.BusNameOwnerFlags.NONE, None, None)
+    screensavers = ScreenSavers(connection) if "--screensavers" in argv else None
 
     def command(channel, condition):
         line = sys.stdin.readline()
@@ -163,10 +188,10 @@ def serve(argv):
         verb, _, argument = line.strip().partition(" ")
         if verb == "activate" and portal:
             portal.activate(argument)
-        elif verb == "screensaver":
-            screensaver_active_changed(connection, *argument.split(" "))
-        elif verb == "release" and argument in owned:
-            Gio.bus_unown_name(owned.pop(argument))
+        elif verb == "screensaver" and screensavers:
+            screensavers.change(connection, *argument.split(" "))
+        elif verb == "release" and screensavers and argument in screensavers.owned:
+            Gio.bus_unown_name(screensavers.owned.pop(argument))
         return True
 
     loop = GLib.MainLoop()

@@ -260,6 +260,35 @@ test("while the desktop's screen saver is on neither window redraws, another pro
   }
 });
 
+test("started while the desktop's screen saver is on, neither window draws until it goes off", async () => {
+  const bus = await new DesktopBus({ screensavers: true }).start();
+  try {
+    bus.screensaver("org.mate.ScreenSaver", true);
+    await waitFor("the screen saver on", () => bus.events("active_changed")[0], 5000);
+    const saved = { base: 0, since: Date.now() - 5000, running: true, enabled: true, mode: "detached", theme: "forest", laps: [] };
+    writeRecord(saved);
+    const app = await session.launch({ devtools: true, env: bus.env() });
+    await waitFor("both windows", () => app.visible(WIDGET) && app.visible(STOPWATCH), 7500);
+    const widget = await open(app, "index.html");
+    const pocket = await open(app, "pocket.html");
+    const locked = async (value) => (await widget.evaluate("screenLock.locked")) === value && (await pocket.evaluate("screenLock.locked")) === value;
+    await waitFor("both pages know the screen is locked", () => locked(true), 5000);
+    assert.ok(bus.events("get_active").some((e) => e.service === "org.mate.ScreenSaver"), "the program asked");
+    const readout = () => pocket.evaluate(`document.querySelector(".pocket-time").textContent`);
+    const before = await readout();
+    await sleep(1500);
+    assert.equal(await readout(), before, "not redrawn behind the screen saver");
+
+    bus.screensaver("org.mate.ScreenSaver", false);
+    await waitFor("both pages told", () => locked(false), 5000);
+    await assertShowsRecord(pocket, saved);
+    await waitFor("the stopwatch counting again", async () => (await readout()) !== before, 5000);
+  } finally {
+    for (const app of session.apps.splice(0)) await app.stop("SIGKILL");
+    await bus.stop();
+  }
+});
+
 test("while detached the hot key hides and shows both windows, and the tray item docks the stopwatch", async () => {
   const since = Date.now() - 5000;
   const saved = { base: 700, since, running: true, enabled: true, mode: "detached", theme: "forest", laps: [{ total: 1500, split: 1500 }] };

@@ -513,6 +513,26 @@ TEST_F(ShellCommandsTest, PlacePulseHandsTheCheckedPlaceToTheCallingWindowsRing)
     EXPECT_FALSE(placed[1].second.on);
 }
 
+TEST_F(ShellCommandsTest, ScreenLockAnswersWhatTheProgramLastHeard)
+{
+    ShellContext context{ws, *state, login, urls, {}, {}};
+    bool locked = true;
+    context.screenLocked = [&] { return locked; };
+    registerShellCommands(table, context);
+    for (const bool value : {true, false}) {
+        locked = value;
+        for (const std::optional<std::string> window : {std::optional<std::string>("main"), std::optional<std::string>("pocket")}) {
+            const CommandResult result = call("screen_lock", window);
+            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_EQ(result.value, (json{{"locked", value}})) << *window;
+        }
+    }
+    // Where the program cannot tell, the screen is never locked.
+    CommandTable bare;
+    registerShellCommands(bare, ShellContext{ws, *state, login, urls, {}, {}});
+    EXPECT_EQ(bare.dispatch("screen_lock", "main", json::object()).value, (json{{"locked", false}}));
+}
+
 TEST_F(ShellCommandsTest, PlacePulseRejectsImpossiblePlacesBeforeAnyEffect)
 {
     ShellContext context{ws, *state, login, urls, {}, {}};

@@ -468,6 +468,23 @@ describe("running display", () => {
     await opened.close();
   });
 
+  test("a page that starts while the screen is locked asks the shell, and draws nothing until the unlock", async () => {
+    const opened = await open({
+      record: record({ running: true, since: NOW - 1000 }),
+      init: () => { window.__fakeShell.responses.screen_lock = { locked: true }; },
+    });
+    const { page } = opened;
+    await sent(page, "screen_lock");
+    assert.equal(await page.evaluate(() => screenLock.locked), true);
+    assert.equal(await page.evaluate(() => window.__liveTicks()), 0);
+    await page.clock.runFor(5000);
+    assert.equal((await view(page)).whole, "00:01", "not redrawn while locked");
+    await opened.emit("screen:lock", { locked: false });
+    assert.equal(await page.evaluate(() => window.__liveTicks()), 1);
+    assert.equal((await view(page)).whole, "00:06");
+    await opened.close();
+  });
+
   test("ticks rewrite the digits' own text nodes, so the page's layout objects are not rebuilt 25 times a second", async () => {
     const opened = await open({ record: record({ running: true, since: NOW - 59990 }) });
     const { page } = opened;
