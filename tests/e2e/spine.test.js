@@ -115,8 +115,8 @@ test("pages carry the policy, cannot run foreign code or reach the network, and 
       assert.equal(rejection, 'Unknown command "no_such_command".');
     }
 
-    // `fit` sizes the calling window only. The stopwatch window is seen through the log line
-    // that reads its size back; the widget window through X.
+    // `fit` sizes the calling window only, as X shows. The log line reads the size back at
+    // once, which can be before the window manager has carried the resize out.
     const log = path.join(session.user.tmp, "world-clock-debug.log");
     const lastFit = () => fs.readFileSync(log, "utf8").trim().split("\n").filter((l) => l.startsWith("fit ")).pop();
     await pages["index.html"].evaluate(`window.__desk_shell.invoke("fit", { width: 200.5, height: 100 })`);
@@ -125,7 +125,11 @@ test("pages carry the policy, cannot run foreign code or reach the network, and 
       return g.width === 245 && g.height === 144;
     }, 5000);
     await pages["pocket.html"].evaluate(`window.__desk_shell.invoke("fit", { width: 300, height: 150.2 })`);
-    assert.match(lastFit(), /^fit 300x150\.2 -> 344x195; outer -?\d+,-?\d+ 344x195$/);
+    assert.match(lastFit(), /^fit 300x150\.2 -> 344x195; outer -?\d+,-?\d+ \d+x\d+$/);
+    await waitFor("the stopwatch window at 344x195", () => {
+      const g = app.geometry(STOPWATCH);
+      return g.width === 344 && g.height === 195;
+    }, 5000);
     await sleep(300);
     const widget = app.geometry(WIDGET);
     assert.deepEqual([widget.width, widget.height], [245, 144]);
