@@ -202,9 +202,12 @@ test("the docked panel's buttons add, start and lap; Detach keeps the focus; clo
   assert.equal(await pocket.evaluate(`document.querySelectorAll(".pocket-laps .pocket-lap-row").length`), 3);
 });
 
-test("while the desktop's screen saver is on neither window redraws, another program cannot say it went off, and then, or when the screen saver ends, the time catches up", async () => {
+// The program with a running detached stopwatch, on a session bus whose screen savers `before`
+// may turn on first; `locked(value)`: both pages say the screen is (or is not) locked.
+async function withScreenSavers(before, body) {
   const bus = await new DesktopBus({ screensavers: true }).start();
   try {
+    await before(bus);
     const saved = { base: 0, since: Date.now() - 5000, running: true, enabled: true, mode: "detached", theme: "forest", laps: [] };
     writeRecord(saved);
     const app = await session.launch({ devtools: true, env: bus.env() });
@@ -212,6 +215,15 @@ test("while the desktop's screen saver is on neither window redraws, another pro
     const widget = await open(app, "index.html");
     const pocket = await open(app, "pocket.html");
     const locked = async (value) => (await widget.evaluate("screenLock.locked")) === value && (await pocket.evaluate("screenLock.locked")) === value;
+    await body({ bus, app, widget, pocket, saved, locked });
+  } finally {
+    for (const app of session.apps.splice(0)) await app.stop("SIGKILL");
+    await bus.stop();
+  }
+}
+
+test("while the desktop's screen saver is on neither window redraws, another program cannot say it went off, and then, or when the screen saver ends, the time catches up", async () => {
+  await withScreenSavers(() => {}, async ({ bus, app, widget, pocket, saved, locked }) => {
     // What a redraw would show: the stopwatch's digits, and the Live dot's ring that the program
     // draws over the widget's page, looked at in the screen's pixels.
     await pocket.evaluate(`new MutationObserver((m) => { window.__changes = (window.__changes || 0) + m.length; })
@@ -254,24 +266,15 @@ test("while the desktop's screen saver is on neither window redraws, another pro
     await waitFor("both pages told", () => locked(true), 5000);
     bus.release("org.xfce.ScreenSaver");
     await waitFor("drawing again once the screen saver is gone", () => locked(false), 5000);
-  } finally {
-    for (const app of session.apps.splice(0)) await app.stop("SIGKILL");
-    await bus.stop();
-  }
+  });
 });
 
 test("started while the desktop's screen saver is on, neither window draws until it goes off", async () => {
-  const bus = await new DesktopBus({ screensavers: true }).start();
-  try {
+  const turnOn = async (bus) => {
     bus.screensaver("org.mate.ScreenSaver", true);
     await waitFor("the screen saver on", () => bus.events("active_changed")[0], 5000);
-    const saved = { base: 0, since: Date.now() - 5000, running: true, enabled: true, mode: "detached", theme: "forest", laps: [] };
-    writeRecord(saved);
-    const app = await session.launch({ devtools: true, env: bus.env() });
-    await waitFor("both windows", () => app.visible(WIDGET) && app.visible(STOPWATCH), 7500);
-    const widget = await open(app, "index.html");
-    const pocket = await open(app, "pocket.html");
-    const locked = async (value) => (await widget.evaluate("screenLock.locked")) === value && (await pocket.evaluate("screenLock.locked")) === value;
+  };
+  await withScreenSavers(turnOn, async ({ bus, pocket, saved, locked }) => {
     await waitFor("both pages know the screen is locked", () => locked(true), 5000);
     assert.ok(bus.events("get_active").some((e) => e.service === "org.mate.ScreenSaver"), "the program asked");
     const readout = () => pocket.evaluate(`document.querySelector(".pocket-time").textContent`);
@@ -283,10 +286,7 @@ test("started while the desktop's screen saver is on, neither window draws until
     await waitFor("both pages told", () => locked(false), 5000);
     await assertShowsRecord(pocket, saved);
     await waitFor("the stopwatch counting again", async () => (await readout()) !== before, 5000);
-  } finally {
-    for (const app of session.apps.splice(0)) await app.stop("SIGKILL");
-    await bus.stop();
-  }
+  });
 });
 
 test("while detached the hot key hides and shows both windows, and the tray item docks the stopwatch", async () => {

@@ -477,8 +477,10 @@ describe("running display", () => {
     await sent(page, "screen_lock");
     assert.equal(await page.evaluate(() => screenLock.locked), true);
     assert.equal(await page.evaluate(() => window.__liveTicks()), 0);
+    // Whether the record or the answer came first decides what was drawn before: nothing after.
+    const shown = await view(page);
     await page.clock.runFor(5000);
-    assert.equal((await view(page)).whole, "00:01", "not redrawn while locked");
+    assert.deepEqual(await view(page), shown, "not redrawn while locked");
     await opened.emit("screen:lock", { locked: false });
     assert.equal(await page.evaluate(() => window.__liveTicks()), 1);
     assert.equal((await view(page)).whole, "00:06");
