@@ -1,7 +1,7 @@
 // CPU used by the program beside gnome-clocks, the two run in turn (A B A B) on one private
 // desktop: the widget shown with nothing happening, both windows hidden (just after the hide,
-// and a minute later), and a running stopwatch on screen, then behind the desktop's screen
-// saver (a stand-in on a private session bus says it came on). Percent of one core over the whole
+// and a minute later), and a running stopwatch on screen (in its own window, and docked in the
+// card), then behind the desktop's screen saver (a stand-in on a private session bus says it came on). Percent of one core over the whole
 // process tree (the web engine's helpers included), and ticks per minute; medians over the
 // rounds; asserts nothing. Beside them, the engine's floor: the stopwatch page emptied down to
 // one text node rewritten every 40 ms, which is what any redraw at that rate costs.
@@ -95,6 +95,11 @@ async function ours(desktop) {
   } finally {
     await bus.stop();
   }
+  // Docked, the readout redraws inside the card's larger page and window.
+  const docked = await withProgram(desktop, { since: Date.now(), running: true, base: 0, mode: "docked" }, async (app) => {
+    if (!(await redrawing(desktop, app.windowId(WIDGET)))) console.log("  (our widget did not redraw)");
+    return cpu("ours, stopwatch running docked in the card", app.process.pid);
+  });
   const floor = await withProgram(desktop, { since: Date.now(), running: true, base: 0 }, async (app) => {
     await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 30000);
     await emptyStopwatchPage(app);
@@ -105,6 +110,7 @@ async function ours(desktop) {
     hiddenPerMinute: idle.hidden.ticksPerMinute,
     hiddenLaterPerMinute: idle.hiddenLater.ticksPerMinute,
     runningPercent: running.inView.percent,
+    dockedPercent: docked.percent,
     lockedPercent: running.locked.percent,
     floorPercent: floor.percent,
   };
@@ -176,6 +182,7 @@ function cell(value, digits, suffix) {
       ["both windows hidden, first seconds", "hiddenPerMinute", 1, " ticks/min"],
       ["both windows hidden, after 70 s, 60 s", "hiddenLaterPerMinute", 1, " ticks/min"],
       ["stopwatch running in view", "runningPercent", 1, " %"],
+      ["stopwatch running, docked in the card", "dockedPercent", 1, " %"],
       ["stopwatch running, screen locked", "lockedPercent", 2, " %"],
       ["one text node rewritten every 40 ms", "floorPercent", 1, " %"],
     ];
