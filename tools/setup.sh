@@ -8,6 +8,7 @@ build_packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   nlohmann-json3-dev libxcb1-dev libgtest-dev libgmock-dev librsvg2-bin
+  python3 python3-fonttools python3-brotli
 )
 test_packages=(
   xvfb xauth openbox xcompmgr trayer xdotool xclip wmctrl x11-utils x11-xserver-utils x11-xkb-utils x11-apps
@@ -43,5 +44,6 @@ if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules
   npm ci --no-audit --no-fund
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The system's Python, which has the font tools installed above.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
 cmake --build build -j"$(nproc)"

@@ -170,6 +170,23 @@ describe("page and motion", () => {
     await w.close();
   });
 
+  test("times are set in tabular figures; other text keeps the font's own", async () => {
+    const w = await widget({ storage: { [KEY]: board() } });
+    const widths = await w.page.evaluate(async () => {
+      await document.fonts.ready;
+      const width = (el, text) => {
+        el.textContent = text;
+        return el.getBoundingClientRect().width;
+      };
+      const time = document.querySelector(".clock .t");
+      const plain = document.body.appendChild(document.createElement("span"));
+      return { time: [width(time, "11:11"), width(time, "00:00")], plain: [width(plain, "11:11"), width(plain, "00:00")] };
+    });
+    assert.equal(widths.time[0], widths.time[1]);
+    assert.ok(widths.plain[0] < widths.plain[1] - 10, `proportional elsewhere: ${widths.plain}`);
+    await w.close();
+  });
+
   test("rows play their entrance; with reduced motion nothing animates", async () => {
     const w = await widget({ storage: { [KEY]: board() } });
     assert.equal(await w.style(".row", "animation-name"), "rowIn");

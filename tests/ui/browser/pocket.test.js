@@ -487,6 +487,30 @@ describe("running display", () => {
     await opened.close();
   });
 
+  test("the digits keep their width, so the hundredths and the laps' columns do not shift as the time changes", async () => {
+    const ones = 11 * 60000 + 11 * 1000 + 110;
+    const opened = await open({ record: record({ base: 0, laps: [{ total: ones, split: ones }, { total: 0, split: 0 }] }) });
+    const { page } = opened;
+    const measure = () => page.evaluate(async () => {
+      await document.fonts.ready;
+      const box = (e) => e.getBoundingClientRect();
+      const textWidth = (cell) => {
+        const range = document.createRange();
+        range.selectNodeContents(cell);
+        return box(range).width;
+      };
+      const cells = [...document.querySelectorAll(".pocket-lap-row:not(.pocket-lap-head)")].map((row) => [...row.children].slice(1).map(textWidth));
+      return { text: document.querySelector(".pocket-time").textContent, hundredths: box(document.querySelector(".pocket-cs")).left, cells };
+    });
+    const zeros = await measure();
+    await opened.emit("pocket:state", record({ base: ones, laps: [{ total: ones, split: ones }, { total: 0, split: 0 }] }));
+    const allOnes = await measure();
+    assert.deepEqual([zeros.text, allOnes.text], ["00:00.00", "11:11.11"]);
+    assert.equal(allOnes.hundredths, zeros.hundredths);
+    assert.deepEqual(zeros.cells[0], zeros.cells[1], "a lap of 11:11.11 is as wide as one of 00:00.00");
+    await opened.close();
+  });
+
   test("ticks rewrite the digits' own text nodes, so the page's layout objects are not rebuilt 25 times a second", async () => {
     const opened = await open({ record: record({ running: true, since: NOW - 59990 }) });
     const { page } = opened;

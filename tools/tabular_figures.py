@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Adds tabular figures (the OpenType `tnum` feature) to a font that has only proportional ones.
+
+DM Sans draws no tabular digits, so `font-variant-numeric: tabular-nums` leaves a running
+stopwatch's digits changing width every tick. Each digit gets a `.tf` twin: a composite of the
+digit, centred in the width of the widest digit, and `tnum` maps the digits to the twins. The
+rest of the font is untouched, so text that does not ask for tabular figures looks as before.
+
+Usage: tabular_figures.py IN.woff2 OUT.woff2
+"""
+import sys
+
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables import otTables
+
+FEATURE = "tnum"
+
+
+def add_tabular_twins(font):
+    """Adds one centred, equally wide twin per digit; returns {digit glyph: twin}."""
+    digits = [font.getBestCmap()[ord(d)] for d in "0123456789"]
+    hmtx, glyf = font["hmtx"], font["glyf"]
+    width = max(hmtx[name][0] for name in digits)
+    twins = {}
+    order = font.getGlyphOrder()
+    for name in digits:
+        twin = name + ".tf"
+        shift = round((width - hmtx[name][0]) / 2)
+        pen = TTGlyphPen(font.getGlyphSet())
+        pen.addComponent(name, (1, 0, 0, 1, shift, 0))
+        glyph = pen.glyph()
+        order.append(twin)
+        glyf[twin] = glyph
+        glyph.recalcBounds(glyf)
+        hmtx[twin] = (width, glyph.xMin)
+        twins[name] = twin
+    font.setGlyphOrder(order)
+    font["maxp"].numGlyphs = len(order)
+    return twins
+
+
+def add_feature(gsub, tag, mapping):
+    """Appends a single-substitution lookup under `tag` for every script and language."""
+    subst = otTables.SingleSubst()
+    subst.mapping = mapping
+    lookup = otTables.Lookup()
+    lookup.LookupType, lookup.LookupFlag = 1, 0
+    lookup.SubTable, lookup.SubTableCount = [subst], 1
+    lookups = gsub.LookupList
+    lookups.Lookup.append(lookup)
+    lookups.LookupCount = len(lookups.Lookup)
+
+    feature = otTables.Feature()
+    feature.FeatureParams = None
+    feature.LookupListIndex, feature.LookupCount = [lookups.LookupCount - 1], 1
+    record = otTables.FeatureRecord()
+    record.FeatureTag, record.Feature = tag, feature
+
+    # Feature records stay sorted by tag, so the indices the languages hold move past it.
+    records = gsub.FeatureList.FeatureRecord
+    at = sum(1 for r in records if r.FeatureTag < tag)
+    records.insert(at, record)
+    gsub.FeatureList.FeatureCount = len(records)
+    for script in gsub.ScriptList.ScriptRecord:
+        systems = [script.Script.DefaultLangSys] if script.Script.DefaultLangSys else []
+        systems += [r.LangSys for r in script.Script.LangSysRecord]
+        for system in systems:
+            moved = [i + 1 if i >= at else i for i in system.FeatureIndex]
+            system.FeatureIndex = sorted(moved + [at])
+            system.FeatureCount = len(system.FeatureIndex)
+
+
+def main(source, target):
+    font = TTFont(source, recalcTimestamp=False)
+    gsub = font["GSUB"].table
+    # A newer release of the font may draw its own; those are kept.
+    if not any(r.FeatureTag == FEATURE for r in gsub.FeatureList.FeatureRecord):
+        add_feature(gsub, FEATURE, add_tabular_twins(font))
+    font.flavor = "woff2"
+    font.save(target)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    main(sys.argv[1], sys.argv[2])
