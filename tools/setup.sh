@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build_packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
-  nlohmann-json3-dev libxcb1-dev libgtest-dev libgmock-dev librsvg2-bin
+  nlohmann-json3-dev libxcb1-dev libfreetype-dev libgtest-dev libgmock-dev librsvg2-bin
   python3 python3-fonttools python3-brotli
 )
 test_packages=(

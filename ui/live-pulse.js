@@ -4,20 +4,14 @@
    cost. This script tells the shell where the dot is and whether the ring runs: not while the
    screen is locked or motion reduced, and not while the dot is not shown. While the window is
    hidden the shell rests the ring itself.
-   Classic page script loaded after app.js and plan-card.js; it needs only `$`, `zoomOf`,
-   `rectScaleOf`, `desk` and `screenLock`. */
+   Classic page script loaded after app.js and plan-card.js; it needs only `$`, `desk`,
+   `screenLock` and drawn-box.js. */
 (function () {
   "use strict";
 
   const state = $("today-state"); // its ::before is the dot
   if (!state) return;
   const reduced = window.matchMedia("(prefers-reduced-motion: reduce)");
-
-  function opacityOf(el) {
-    let opacity = 1;
-    for (let e = el; e; e = e.parentElement) opacity *= Number(getComputedStyle(e).opacity);
-    return Number.isFinite(opacity) ? Math.min(1, Math.max(0, opacity)) : 1;
-  }
 
   // The dot in window pixels: it sits before the text, the flex gap away, centred on the line.
   function place() {

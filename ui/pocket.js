@@ -10,6 +10,9 @@ var pocketPanel = (function () {
   var SITE_HOST = "harvella.com";
   var SITE_PATH = "/?ref=stopwatch";
   var TICK_MS = 40;
+  // While the shell draws the digits, the page's own (transparent) ones still tell the time to
+  // assistive technology, to the second.
+  var QUIET_TICK_MS = 1000;
 
   var ICONS = {
     grip: "M7 7h1m8 0h1M7 12h1m8 0h1M7 17h1m8 0h1",
@@ -248,6 +251,9 @@ var pocketPanel = (function () {
     copyButton.title = "Copy laps as text";
     copyButton.setAttribute("aria-label", "Copy laps");
     copyButton.innerHTML = icon("copy");
+    var shellReadout = win.pocketReadout ? win.pocketReadout.create(win, doc, time,
+      [section.querySelector(".pocket-whole"), section.querySelector(".pocket-cs")],
+      { invoke: call, elapsed: elapsed, changed: followSight }) : null;
     var lapList = pocketLaps.create(doc, lapsBox, function (ms) {
       var parts = format(ms);
       return parts[0] + parts[1];
@@ -280,13 +286,14 @@ var pocketPanel = (function () {
       return doc.visibilityState !== "hidden" && !locked && !section.hidden && state.running;
     }
 
+    // The page ticks slowly while the shell draws the digits.
+    var timerMs = 0;
     function syncTimer() {
-      if (shouldRun()) {
-        if (timer === null) timer = win.setInterval(tick, TICK_MS);
-      } else if (timer !== null) {
-        win.clearInterval(timer);
-        timer = null;
-      }
+      var ms = !shouldRun() ? 0 : shellReadout && shellReadout.drawnByShell() ? QUIET_TICK_MS : TICK_MS;
+      if (ms === timerMs) return;
+      if (timer !== null) win.clearInterval(timer);
+      timer = ms ? win.setInterval(tick, ms) : null;
+      timerMs = ms;
     }
 
     function render() {
@@ -316,6 +323,7 @@ var pocketPanel = (function () {
 
       tick();
       syncTimer();
+      if (shellReadout) shellReadout.follow(state, shouldRun());
     }
 
     function accept(record) {
@@ -370,13 +378,18 @@ var pocketPanel = (function () {
     removeButton.addEventListener("click", function () { send("remove"); });
     if (barButton) barButton.addEventListener("click", function () { send("add"); });
 
-    // Catch up at once instead of showing the time from before the page was hidden.
+    // Catch up at once instead of showing the time from before the page was hidden, or from
+    // before the shell drew the digits.
     function followSight() {
       if (shouldRun()) tick();
       syncTimer();
     }
-    doc.addEventListener("visibilitychange", followSight);
-    if (win.screenLock) win.screenLock.follow(followSight);
+    function followSightAndShell() {
+      followSight();
+      if (shellReadout) shellReadout.follow(state, shouldRun());
+    }
+    doc.addEventListener("visibilitychange", followSightAndShell);
+    if (win.screenLock) win.screenLock.follow(followSightAndShell);
 
     if (detached && typeof win.ResizeObserver === "function") {
       new win.ResizeObserver(size).observe(card);

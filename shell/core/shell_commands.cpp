@@ -141,6 +141,30 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                    return CommandResult::success();
                }});
 
+    table.add("place_readout",
+              {{{"on", ArgType::Boolean},
+                {"opacity", ArgType::Number},
+                {"base", ArgType::Number},
+                {"since", ArgType::Number},
+                {"boxLeft", ArgType::Number},
+                {"boxTop", ArgType::Number},
+                {"wholeLefts", ArgType::Array},
+                {"wholeBaseline", ArgType::Number},
+                {"wholeSize", ArgType::Number},
+                {"wholeColour", ArgType::Array},
+                {"fractionLefts", ArgType::Array},
+                {"fractionBaseline", ArgType::Number},
+                {"fractionSize", ArgType::Number},
+                {"fractionColour", ArgType::Array}},
+               true, [ctx](const CommandCall& call) {
+                   auto place = readout::placeFrom(call.args);
+                   if (const auto* problem = std::get_if<std::string>(&place))
+                       return CommandResult::failure(*problem);
+                   const bool drawing =
+                       ctx->placeReadout && ctx->placeReadout(*call.window, std::get<readout::Place>(place));
+                   return CommandResult::success(json{{"drawing", drawing}});
+               }});
+
     // A page that starts while the screen is locked asks, having missed the change itself.
     table.add("screen_lock", {{}, false, [ctx](const CommandCall&) {
                                   return CommandResult::success(json{{"locked", ctx->screenLocked && ctx->screenLocked()}});

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/command_table.h"
+#include "core/pocket_readout.h"
 #include "core/pulse_ring.h"
 #include "core/window_system.h"
 
@@ -68,10 +69,13 @@ struct ShellContext {
     std::function<void(const std::string& window, const pulse::Place&)> placePulse;
     // Is the desktop's screen saver or lock screen on, as last heard? Empty: never.
     std::function<bool()> screenLocked;
+    // Draws, moves or stops the calling window's running stopwatch readout; answers whether
+    // the program draws it. Empty: never, and the page keeps drawing it.
+    std::function<bool(const std::string& window, const readout::Place&)> placeReadout;
 };
 
 // Registers the page commands: get_os, set_os, hide, fit, ready, drag, open_site,
 // pocket_action, zone_offsets (offsets from the system time-zone database), copy_text,
-// place_pulse and screen_lock.
+// place_pulse, place_readout and screen_lock.
 // The context is copied.
 void registerShellCommands(CommandTable& table, const ShellContext& context);

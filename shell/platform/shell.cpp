@@ -56,7 +56,11 @@ void Shell::start()
                                                       if (WebWindow* view = windows_.find(window))
                                                           view->placePulse(place);
                                                   },
-                                                  [this] { return screenLocked_; }});
+                                                  [this] { return screenLocked_; },
+                                                  [this](const std::string& window, const readout::Place& place) {
+                                                      WebWindow* view = windows_.find(window);
+                                                      return view && view->placeReadout(place);
+                                                  }});
 
     host_ = std::make_unique<WebHost>(*dataFolder, commands_, windows_);
     connect(host_.get(), &WebHost::closeRequested, this, &Shell::onCloseRequested);

@@ -3,6 +3,7 @@
 #include "platform/locked_page.h"
 #include "platform/page_bridge.h"
 #include "platform/pulse_overlay.h"
+#include "platform/readout_overlay.h"
 #include "platform/ui_scheme.h"
 #include "platform/window_hints.h"
 
@@ -14,6 +15,7 @@ WebWindow::WebWindow(const Definition& definition, QWebEngineProfile* profile, P
     : label_(definition.label)
     , document_(definition.document)
     , pulse_(new PulseOverlay(this))
+    , readout_(new ReadoutOverlay(this))
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -27,10 +29,13 @@ WebWindow::WebWindow(const Definition& definition, QWebEngineProfile* profile, P
     connectBridge(*page, bridge);
     setPage(page);
 
-    // A new document, or a renderer that went down, has no dot until its page says so.
-    const auto stopPulse = [this] { pulse_->place({}); };
-    connect(page, &QWebEnginePage::loadStarted, this, stopPulse);
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, stopPulse);
+    // A new document, or a renderer that went down, has no dot or digits until its page says so.
+    const auto stopOverlays = [this] {
+        pulse_->place({});
+        readout_->place({});
+    };
+    connect(page, &QWebEnginePage::loadStarted, this, stopOverlays);
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, stopOverlays);
     connect(page, &QWebEnginePage::loadFinished, this, [this] {
         loaded_ = true;
         if (std::exchange(showWhenLoaded_, false))
@@ -67,6 +72,11 @@ void WebWindow::setVisible(bool visible)
 void WebWindow::placePulse(const pulse::Place& place)
 {
     pulse_->place(place);
+}
+
+bool WebWindow::placeReadout(const readout::Place& place)
+{
+    return readout_->place(place);
 }
 
 void WebWindow::closeEvent(QCloseEvent* event)

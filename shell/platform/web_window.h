@@ -6,7 +6,11 @@ class QWebEngineProfile;
 class QWebChannel;
 class PageBridge;
 class PulseOverlay;
+class ReadoutOverlay;
 namespace pulse {
+struct Place;
+}
+namespace readout {
 struct Place;
 }
 
@@ -30,6 +34,7 @@ public:
     void setAlwaysOnTop(bool on);
     void setVisible(bool visible) override;
     void placePulse(const pulse::Place& place);
+    bool placeReadout(const readout::Place& place);  // whether the program draws it
 
 signals:
     void closeRequested();
@@ -45,7 +50,8 @@ protected:
 private:
     QString label_;
     QString document_;
-    PulseOverlay* pulse_;  // a child
+    PulseOverlay* pulse_;      // a child
+    ReadoutOverlay* readout_;  // a child
     bool loaded_ = false;
     bool showWhenLoaded_ = false;
 };

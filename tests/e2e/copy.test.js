@@ -46,11 +46,14 @@ test("Ctrl+C on the card puts the board on the clipboard, one line per city", as
   // The name button opens the row's details; the click also gives the widget the keyboard.
   await click(app, widget, "#list .row .nm");
   await waitFor("the row to open", () => widget.evaluate("document.querySelector('#list .row').classList.contains('expanded')"));
+  // The board as it reads just before and just after the copy: a minute may turn in between.
+  const board = () => widget.evaluate("boardText(snapshot(Date.now()))");
+  const before = await board();
   session.desktop.x(["xdotool", "key", "ctrl+c"]);
   const text = await waitFor("the board on the clipboard", () => clipboard() || null);
-  const expected = await widget.evaluate("boardText(snapshot(Date.now()))");
+  const after = await board();
   const rows = await widget.evaluate("document.querySelectorAll('#list .row').length");
-  assert.equal(text, expected);
+  assert.ok(text === before || text === after, `${text}\nis neither\n${before}\nnor\n${after}`);
   assert.equal(text.split("\n").length, rows);
   assert.match(text.split("\n")[0], /^[^·]+ · \d{1,2}:\d\d( [AP]M)? · \w{3}, \w{3} \d{1,2} · UTC/);
   assert.equal(await widget.evaluate("document.getElementById('toast').textContent"), `Copied ${rows} cities`);

@@ -8,7 +8,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { useSession, waitFor, sleep } = require("./harness");
 const { DesktopBus } = require("./desktop_bus");
-const { grab, dotSquare } = require("./live_dot");
+const { grab, farthest, dotSquare } = require("./live_dot");
 
 const WIDGET = "Harvella World Clock";
 const STOPWATCH = "Harvella Stopwatch";
@@ -71,11 +71,12 @@ function panel(page) {
   return page.evaluate(`(() => {
     const section = document.querySelector("section.pocket");
     // A page still loading has no section yet.
-    if (!section) return { hidden: true, text: "00:00.00", rows: [], long: false, now: Date.now() };
+    if (!section) return { hidden: true, text: "00:00.00", rows: [], long: false, byShell: false, now: Date.now() };
     const text = section.querySelector(".pocket-whole").textContent + section.querySelector(".pocket-cs").textContent;
     const rows = [...section.querySelectorAll(".pocket-lap-row:not(.pocket-lap-head)")]
       .map((row) => [...row.children].map((cell) => cell.textContent));
-    return { hidden: section.hidden, text, rows, long: section.querySelector(".pocket-time").classList.contains("long"), now: Date.now() };
+    const time = section.querySelector(".pocket-time");
+    return { hidden: section.hidden, text, rows, long: time.classList.contains("long"), byShell: time.classList.contains("by-shell"), now: Date.now() };
   })()`).then((view) => ({ ...view, ms: displayedMs(view.text) }));
 }
 
@@ -94,11 +95,12 @@ function bar(page) {
 }
 
 // The time a running display shows lies between the record's elapsed time at the two page
-// instants that bracket the reading, less the centiseconds cut off and one 40 ms frame.
+// instants that bracket the reading, less the centiseconds cut off and one 40 ms frame; while
+// the program draws the digits, the page's own tick once a second.
 async function assertShowsRecord(page, record) {
   const before = await page.evaluate("Date.now()");
   const view = await panel(page);
-  const lowest = record.base + (before - record.since) - 10 - 40;
+  const lowest = record.base + (before - record.since) - 10 - (view.byShell ? 1000 : 40);
   const highest = record.base + (view.now - record.since);
   assert.ok(view.ms >= lowest && view.ms <= highest, `shows ${view.text}, expected ${lowest}..${highest} ms`);
   return view;
@@ -202,13 +204,14 @@ test("the docked panel's buttons add, start and lap; Detach keeps the focus; clo
   assert.equal(await pocket.evaluate(`document.querySelectorAll(".pocket-laps .pocket-lap-row").length`), 3);
 });
 
-// The program with a running detached stopwatch, on a session bus whose screen savers `before`
-// may turn on first; `locked(value)`: both pages say the screen is (or is not) locked.
-async function withScreenSavers(before, body) {
+// The program with a running detached stopwatch (`record`, or one started 5 s ago), on a session
+// bus whose screen savers `before` may turn on first; `locked(value)`: both pages say the screen
+// is (or is not) locked.
+async function withScreenSavers(before, body, record = {}) {
   const bus = await new DesktopBus({ screensavers: true }).start();
   try {
     await before(bus);
-    const saved = { base: 0, since: Date.now() - 5000, running: true, enabled: true, mode: "detached", theme: "forest", laps: [] };
+    const saved = { base: 0, since: Date.now() - 5000, running: true, enabled: true, mode: "detached", theme: "forest", laps: [], ...record };
     writeRecord(saved);
     const app = await session.launch({ devtools: true, env: bus.env() });
     await waitFor("both windows", () => app.visible(WIDGET) && app.visible(STOPWATCH), 7500);
@@ -287,6 +290,40 @@ test("started while the desktop's screen saver is on, neither window draws until
     await assertShowsRecord(pocket, saved);
     await waitFor("the stopwatch counting again", async () => (await readout()) !== before, 5000);
   });
+});
+
+test("the program draws a running stopwatch's digits where the page draws them, and they look the same", async () => {
+  // Started in the page's future, the record shows its banked time while it runs: the same
+  // digits for the program and for the page.
+  const record = { base: 65430, since: Date.now() + 3600000 };
+  await withScreenSavers(() => {}, async ({ bus, app, pocket, locked }) => {
+    const byShell = () => pocket.evaluate(`document.querySelector(".pocket-time").classList.contains("by-shell")`);
+    await waitFor("the digits handed to the program", byShell, 5000);
+    assert.equal((await panel(pocket)).text, "01:05.43");
+    const g = app.geometry(STOPWATCH);
+    const box = await pocket.evaluate(`(() => {
+      const r = document.querySelector(".pocket-time").getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * devicePixelRatio));
+    })()`);
+    const readout = { x: g.x + box[0], y: g.y + box[1], width: box[2], height: box[3] };
+    await sleep(300);
+    const drawnByProgram = grab(session.desktop, readout);
+
+    // Behind the screen saver the page draws them itself; then without any digits at all.
+    bus.screensaver("org.gnome.ScreenSaver", true);
+    await waitFor("the page drawing its digits", async () => (await locked(true)) && !(await byShell()), 5000);
+    await sleep(300);
+    const drawnByPage = grab(session.desktop, readout);
+    await pocket.evaluate(`document.querySelector(".pocket-time").classList.add("by-shell")`);
+    await sleep(300);
+    const none = grab(session.desktop, readout);
+
+    assert.ok(farthest(drawnByPage, none) > 150, "the page's digits show");
+    // The same glyphs at the same places, rasterised alike: a rounding's shade at most. A glyph a
+    // quarter pixel off already differs by about 50 at its edges.
+    const difference = farthest(drawnByProgram, drawnByPage);
+    assert.ok(difference <= 8, `the program's digits differ from the page's by ${difference}`);
+  }, record);
 });
 
 test("while detached the hot key hides and shows both windows, and the tray item docks the stopwatch", async () => {

@@ -80,7 +80,7 @@ TEST_F(ShellCommandsTest, RegistersEveryPageCommand)
 {
     registerBare();
     for (const char* name : {"get_os", "set_os", "hide", "fit", "ready", "drag", "open_site", "pocket_action", "system_zones",
-                             "zone_offsets", "copy_text", "place_pulse"})
+                             "zone_offsets", "copy_text", "place_pulse", "place_readout"})
         EXPECT_TRUE(table.has(name)) << name;
 }
 
@@ -511,6 +511,44 @@ TEST_F(ShellCommandsTest, PlacePulseHandsTheCheckedPlaceToTheCallingWindowsRing)
     EXPECT_EQ(placed[0].second, (pulse::Place{223.78, 62.97, 2.7, 0.9, 0.85, true}));
     EXPECT_EQ(placed[1].first, "pocket");
     EXPECT_FALSE(placed[1].second.on);
+}
+
+TEST_F(ShellCommandsTest, PlaceReadoutHandsTheCheckedPlaceToTheCallingWindowAndSaysWhetherItDraws)
+{
+    const char* args = R"({"on": true, "opacity": 1, "base": 0, "since": 5000, "boxLeft": 33, "boxTop": 61,
+        "wholeLefts": [33, 51, 69, 74, 92], "wholeBaseline": 88, "wholeSize": 28, "wholeColour": [244, 239, 230, 1],
+        "fractionLefts": [111, 115, 122], "fractionBaseline": 88, "fractionSize": 13, "fractionColour": [227, 198, 139, 1]})";
+    // Without a window to draw in, the page keeps drawing.
+    registerBare();
+    EXPECT_EQ(call("place_readout", "pocket", args).value, (json{{"drawing", false}}));
+
+    CommandTable table2;
+    ShellContext context{ws, *state, login, urls, {}, {}};
+    std::vector<std::pair<std::string, readout::Place>> placed;
+    context.placeReadout = [&](const std::string& window, const readout::Place& place) {
+        placed.emplace_back(window, place);
+        return window == "pocket";
+    };
+    registerShellCommands(table2, context);
+    const CommandResult drawn = table2.dispatch("place_readout", "pocket", json::parse(args));
+    ASSERT_TRUE(drawn.ok) << drawn.error;
+    EXPECT_EQ(drawn.value, (json{{"drawing", true}}));
+    EXPECT_EQ(table2.dispatch("place_readout", "main", json::parse(args)).value, (json{{"drawing", false}}));
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[0].first, "pocket");
+    EXPECT_EQ(placed[0].second.since, 5000u);
+    EXPECT_EQ(placed[0].second.fraction.size, 13);
+
+    // Refused before any effect, and only from the program's own windows.
+    json bad = json::parse(args);
+    bad["wholeSize"] = -1;
+    EXPECT_EQ(table2.dispatch("place_readout", "pocket", bad).error, "\"wholeSize\" of \"place_readout\" must be above 0 and at most 200.");
+    bad = json::parse(args);
+    bad["fractionColour"] = "gold";
+    EXPECT_EQ(table2.dispatch("place_readout", "pocket", bad).error, "Argument \"fractionColour\" of \"place_readout\" must be a list.");
+    EXPECT_EQ(table2.dispatch("place_readout", std::nullopt, json::parse(args)).error,
+              "\"place_readout\" must be called from a window of the program.");
+    EXPECT_EQ(placed.size(), 2u);
 }
 
 TEST_F(ShellCommandsTest, ScreenLockAnswersWhatTheProgramLastHeard)

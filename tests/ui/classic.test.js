@@ -22,7 +22,7 @@ test("cities, zones, scene, bridge, the screen lock, app and the planning script
   });
   page.window = page;
   page.globalThis = page;
-  for (const name of ["cities.js", "zones.js", "scene.js", "bridge.js", "screen-lock.js", "app.js", "plan.js", "plan-card.js", "live-pulse.js"]) {
+  for (const name of ["cities.js", "zones.js", "scene.js", "bridge.js", "screen-lock.js", "drawn-box.js", "app.js", "plan.js", "plan-card.js", "live-pulse.js"]) {
     vm.runInContext(fs.readFileSync(path.join(UI, name), "utf8"), page, { filename: name });
   }
   const kinds = vm.runInContext(

@@ -158,3 +158,32 @@ test("the docked panel never sizes, shows or moves a window", async () => {
   assert.deepEqual((await opened.calls()).filter((c) => ["fit", "ready", "drag"].includes(c.command)), []);
   await opened.close();
 });
+
+test("in a smaller card the running digits are handed over in window pixels, zoom included", async () => {
+  const opened = await open({
+    storage: { [KEY]: board([city("Berlin")], { size: "s" }) },
+    record: record({ running: true, since: NOW - 1000 }),
+    init: () => { window.__fakeShell.responses.place_readout = { drawing: true }; },
+  });
+  const { page } = opened;
+  assert.equal(await page.getAttribute("#card", "data-size"), "s");
+  // The page hands over once it has been still for 400 ms; the board's own start-up work (fonts,
+  // pictures, sizing) arrives in real time and starts the wait anew.
+  for (let waited = 0; !(await opened.calls("place_readout")).length; waited += 100) {
+    assert.ok(waited < 10000, "handed over once the page is still");
+    await page.clock.runFor(100);
+    await nextTask(page);
+  }
+  const [place] = (await opened.calls("place_readout")).map((c) => c.args);
+  assert.equal(place.wholeSize.toFixed(2), "25.20");
+  assert.equal(place.fractionSize.toFixed(2), "11.70");
+  // Where the shell will draw is where the page's digits are hit.
+  const hits = await page.evaluate((p) => [
+    [p.wholeLefts[0] + 4, p.wholeBaseline - 6], [p.wholeLefts[4] + 4, p.wholeBaseline - 6], [p.fractionLefts[2] + 2, p.fractionBaseline - 3],
+  ].map(([x, y]) => {
+    const hit = document.elementFromPoint(x, y);
+    return hit && hit.className;
+  }), place);
+  assert.deepEqual(hits, ["pocket-whole", "pocket-whole", "pocket-cs"]);
+  await opened.close();
+});

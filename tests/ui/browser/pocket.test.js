@@ -527,6 +527,152 @@ describe("running display", () => {
   });
 });
 
+describe("digits drawn by the shell", () => {
+  const DRAWS = () => { window.__fakeShell.responses.place_readout = { drawing: true }; };
+  const places = async (opened) => (await opened.calls("place_readout")).map((c) => c.args);
+  // Who draws the digits, as the page stands: the class, the digits' colours and the 40 ms timer.
+  const drawer = (page) => page.evaluate(() => ({
+    byShell: document.querySelector(".pocket-time").classList.contains("by-shell"),
+    colours: [".pocket-whole", ".pocket-cs"].map((s) => getComputedStyle(document.querySelector(s)).color),
+    fastTicks: window.__liveTicks(),
+  }));
+  const PAGE = { byShell: false, colours: ["rgb(244, 239, 230)", "rgb(227, 198, 139)"], fastTicks: 1 };
+  const SHELL = { byShell: true, colours: ["rgba(0, 0, 0, 0)", "rgba(0, 0, 0, 0)"], fastTicks: 0 };
+
+  // The page hands over only with its font loaded, and a font that loads later starts the wait anew.
+  async function fontsLoaded(page) {
+    await page.evaluate(() => document.fonts.ready.then(() => null));
+    await nextTask(page);
+  }
+
+  async function handedOver(record_) {
+    const opened = await open({ record: record_, init: DRAWS });
+    await fontsLoaded(opened.page);
+    await opened.page.clock.runFor(400);
+    await sent(opened.page, "place_readout");
+    await nextTask(opened.page);
+    return opened;
+  }
+
+  test("once the page is still, it hands the running digits over: where each stands and how it looks", async () => {
+    const opened = await handedOver(record({ running: true, since: NOW - 1000, base: 250 }));
+    const { page } = opened;
+    assert.deepEqual(await drawer(page), SHELL);
+    const [place] = await places(opened);
+    // Measured from the page's own layout, in window pixels.
+    const layout = await page.evaluate(() => {
+      const pens = (sel) => {
+        const text = document.querySelector(sel).firstChild;
+        const range = document.createRange();
+        return [...text.data].map((_, i) => {
+          range.setStart(text, i);
+          range.setEnd(text, i + 1);
+          return range.getBoundingClientRect().left;
+        });
+      };
+      const box = document.querySelector(".pocket-time").getBoundingClientRect();
+      const whole = document.querySelector(".pocket-whole").getBoundingClientRect();
+      return { whole: pens(".pocket-whole"), fraction: pens(".pocket-cs"), box: [box.left, box.top], wholeBox: [whole.top, whole.bottom] };
+    });
+    assert.deepEqual(place.wholeLefts, layout.whole);
+    assert.deepEqual(place.fractionLefts, layout.fraction);
+    assert.deepEqual([place.boxLeft, place.boxTop], layout.box);
+    // Tabular digits: each digit's cell is as wide as the next, so these places hold for any digits.
+    const cells = place.wholeLefts.slice(1).map((x, i) => x - place.wholeLefts[i]);
+    assert.equal(cells[0], cells[3]);
+    // The baseline lies in the run's box, nearer its foot: the font's ascent is over three times its descent.
+    const [top, bottom] = layout.wholeBox;
+    assert.ok(place.wholeBaseline > top + (bottom - top) * 0.6 && place.wholeBaseline < bottom, JSON.stringify(place));
+    assert.equal(place.fractionBaseline, place.wholeBaseline, "both runs share the line's baseline");
+    assert.deepEqual({ on: place.on, base: place.base, since: place.since, opacity: place.opacity, sizes: [place.wholeSize, place.fractionSize],
+      colours: [place.wholeColour, place.fractionColour] },
+    { on: true, base: 250, since: NOW - 1000, opacity: 1, sizes: [28, 13], colours: [[244, 239, 230, 1], [227, 198, 139, 1]] });
+
+    // The page's own digits still tell the time, to the second, for assistive technology.
+    await page.clock.runFor(2000);
+    assert.equal((await view(page)).whole, "00:03");
+    assert.equal((await places(opened)).length, 1, "nothing more to say while all is still");
+    await opened.close();
+  });
+
+  test("any other change takes the digits back at once; the shell stops a frame later; still again, they go back", async () => {
+    const opened = await handedOver(record({ running: true, since: NOW - 1000 }));
+    const { page } = opened;
+    await page.click(".pocket-lap");
+    await sent(page, "pocket_action", 2);
+    assert.deepEqual(await drawer(page), PAGE);
+    assert.equal((await view(page)).cs, ".40", "the page's digits are the current time again at once");
+    assert.equal((await places(opened)).length, 1, "the shell keeps drawing until the page has drawn");
+    await page.clock.runFor(50);
+    await nextTask(page);
+    assert.equal((await places(opened))[1].on, false);
+
+    // A toast over the digits keeps them with the page while it shows.
+    await page.evaluate(() => {
+      const toast = document.createElement("div");
+      toast.className = "toast show";
+      toast.id = "cover";
+      toast.textContent = "Copied 1 lap";
+      document.getElementById("card").appendChild(toast);
+      const time = document.querySelector(".pocket-time").getBoundingClientRect();
+      toast.style.cssText = `left: ${time.left}px; top: ${time.top}px; bottom: auto; transform: none`;
+    });
+    await page.clock.runFor(1000);
+    await nextTask(page);
+    assert.equal((await places(opened)).length, 2);
+    assert.deepEqual(await drawer(page), PAGE);
+    await page.evaluate(() => document.getElementById("cover").remove());
+    await page.clock.runFor(399);
+    await nextTask(page);
+    assert.equal((await places(opened)).length, 2, "not before the page has been still for 400 ms");
+    await page.clock.runFor(1);
+    await sent(page, "place_readout", 3);
+    await nextTask(page);
+    assert.equal((await places(opened))[2].on, true);
+    assert.deepEqual(await drawer(page), SHELL);
+    await opened.close();
+  });
+
+  test("paused, hidden, locked, or with a shell that cannot draw, the page keeps its own digits", async () => {
+    const cases = [
+      ["paused", async (opened) => { await opened.page.click(".pocket-start"); await sent(opened.page, "pocket_action", 2); }, 0],
+      ["hidden", (opened) => setHidden(opened.page, true), 0],
+      ["locked", (opened) => opened.emit("screen:lock", { locked: true }), 0],
+    ];
+    for (const [what, change, fastTicks] of cases) {
+      const opened = await handedOver(record({ running: true, since: NOW - 1000 }));
+      await change(opened);
+      await opened.page.clock.runFor(2000);
+      await nextTask(opened.page);
+      assert.deepEqual((await places(opened)).map((p) => p.on), [true, false], what);
+      assert.deepEqual(await drawer(opened.page), { ...PAGE, fastTicks }, what);
+      await opened.close();
+    }
+    const refused = await open({ record: record({ running: true, since: NOW - 1000 }),
+      init: () => { window.__fakeShell.responses.place_readout = { drawing: false }; } });
+    await fontsLoaded(refused.page);
+    await refused.page.clock.runFor(400);
+    await sent(refused.page, "place_readout");
+    await nextTask(refused.page);
+    assert.deepEqual(await drawer(refused.page), PAGE, "a shell that cannot draw");
+    await refused.close();
+  });
+
+  test("at the hour the page takes the digits back as they widen, and hands over the new places", async () => {
+    const opened = await handedOver(record({ running: true, since: NOW - (3600000 - 1000) }));
+    const { page } = opened;
+    assert.equal((await places(opened))[0].wholeLefts.length, 5);
+    await page.clock.runFor(600);
+    assert.deepEqual(await drawer(page), PAGE);
+    assert.equal((await view(page)).whole, "01:00:00");
+    await page.clock.runFor(400);
+    await sent(page, "place_readout", 3);
+    const last = (await places(opened)).pop();
+    assert.deepEqual([last.on, last.wholeLefts.length, last.wholeSize], [true, 8, 24]);
+    await opened.close();
+  });
+});
+
 describe("head, tools and link", () => {
   const tools = [
     [".pocket-mode", "Dock", { action: "mode", value: "docked" }],

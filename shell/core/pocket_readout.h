@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+// The running stopwatch's readout, drawn by the program over the page: each redraw of the page
+// wakes the whole web engine, about 6 ms of CPU, 25 times a second. The page says where its two
+// runs of digits are and how they look, and hands the drawing back whenever anything else moves.
+namespace readout {
+
+inline constexpr int kTickMs = 40;
+
+// The whole part ("00:00", "01:00:00") and the fraction (".00") of an elapsed time. Digits are
+// cut, never rounded, so the readout never runs ahead of the stopwatch.
+struct Text {
+    std::string whole;
+    std::string fraction;
+    bool operator==(const Text&) const = default;
+};
+Text textOf(std::uint64_t elapsedMs);
+
+struct Colour {
+    int red = 0, green = 0, blue = 0;
+    double alpha = 1;
+    bool operator==(const Colour&) const = default;
+};
+
+// One run of text as the page lays it out, in the window's logical pixels, zoom included. The
+// digits are tabular, so the places the page measured hold for any digits.
+struct Run {
+    std::vector<double> lefts;  // each character's pen position
+    double baseline = 0;
+    double size = 0;  // font size
+    Colour colour;
+    bool operator==(const Run&) const = default;
+};
+
+struct Place {
+    Run whole;
+    Run fraction;
+    // The readout's own box, which the page's engine draws as a layer on whole device pixels.
+    double boxLeft = 0;
+    double boxTop = 0;
+    double opacity = 1;        // the readout's, its ancestors' included
+    std::uint64_t base = 0;    // the stopwatch record's banked milliseconds
+    std::uint64_t since = 0;   // and the wall-clock start of its current run
+    bool on = false;
+    bool operator==(const Place&) const = default;
+
+    // The text to draw at a wall-clock time, or nothing once the whole part has another length
+    // than the one measured (past an hour, say): the page then draws again and measures anew.
+    std::optional<Text> textAt(std::uint64_t nowMs) const;
+};
+
+// The place in a `place_readout` call whose arguments the command table has type-checked, or
+// the reason it is refused.
+std::variant<Place, std::string> placeFrom(const nlohmann::json& args);
+
+}  // namespace readout
