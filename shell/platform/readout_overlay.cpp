@@ -31,7 +31,9 @@ ReadoutOverlay::ReadoutOverlay(QWidget* view)
 bool ReadoutOverlay::place(const readout::Place& place)
 {
     place_ = place;
-    if (!face_.usable())
+    if (place_.on && !face_)
+        face_ = std::make_unique<ReadoutFace>();
+    if (!face_ || !face_->usable())
         place_.on = false;
     if (place_.on) {
         // The whole view, so that device pixels here are the page's; a tick repaints the digits' area only.
@@ -84,7 +86,7 @@ void ReadoutOverlay::drawRun(QPainter& painter, const std::string& text, const r
         const int key = text[i] * 4 + quarters;
         auto made = glyphs.made.find(key);
         if (made == glyphs.made.end()) {
-            ReadoutFace::Glyph glyph = face_.glyph(text[i], glyphs.pixelSize, quarters);
+            ReadoutFace::Glyph glyph = face_->glyph(text[i], glyphs.pixelSize, quarters);
             QImage image(glyph.coverage.size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(colour);
             if (!glyph.coverage.isNull()) {

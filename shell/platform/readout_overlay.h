@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 // A running stopwatch's digits, drawn over the page by the program. Each redraw of a page wakes
 // the whole web engine, about 6 ms of CPU 25 times a second; repainting the digits here costs a
@@ -35,7 +36,7 @@ private:
     void drawRun(QPainter& painter, const std::string& text, const readout::Run& run, Glyphs& glyphs);
     void follow();
 
-    ReadoutFace face_;
+    std::unique_ptr<ReadoutFace> face_;  // made when first needed: most runs never need it
     readout::Place place_;
     QRect area_;  // the digits', in the view
     Glyphs whole_;
