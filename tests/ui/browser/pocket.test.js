@@ -527,6 +527,10 @@ describe("running display", () => {
   });
 });
 
+function displayedSeconds(whole) {
+  return whole.split(":").reduce((total, part) => total * 60 + Number(part), 0);
+}
+
 describe("digits drawn by the shell", () => {
   const DRAWS = () => { window.__fakeShell.responses.place_readout = { drawing: true }; };
   const places = async (opened) => (await opened.calls("place_readout")).map((c) => c.args);
@@ -539,18 +543,15 @@ describe("digits drawn by the shell", () => {
   const PAGE = { byShell: false, colours: ["rgb(244, 239, 230)", "rgb(227, 198, 139)"], fastTicks: 1 };
   const SHELL = { byShell: true, colours: ["rgba(0, 0, 0, 0)", "rgba(0, 0, 0, 0)"], fastTicks: 0 };
 
-  // The page hands over only with its font loaded, and a font that loads later starts the wait anew.
-  async function fontsLoaded(page) {
-    await page.evaluate(() => document.fonts.ready.then(() => null));
-    await nextTask(page);
-  }
-
+  // The page hands over once it has been still for 400 ms; its start-up work (the font, the
+  // window's fit) arrives in real time and may start the wait anew.
   async function handedOver(record_) {
     const opened = await open({ record: record_, init: DRAWS });
-    await fontsLoaded(opened.page);
-    await opened.page.clock.runFor(400);
-    await sent(opened.page, "place_readout");
-    await nextTask(opened.page);
+    for (let waited = 0; !(await drawer(opened.page)).byShell; waited += 100) {
+      assert.ok(waited < 10000, "handed over once the page is still");
+      await opened.page.clock.runFor(100);
+      await nextTask(opened.page);
+    }
     return opened;
   }
 
@@ -558,7 +559,7 @@ describe("digits drawn by the shell", () => {
     const opened = await handedOver(record({ running: true, since: NOW - 1000, base: 250 }));
     const { page } = opened;
     assert.deepEqual(await drawer(page), SHELL);
-    const [place] = await places(opened);
+    const place = (await places(opened)).pop();
     // Measured from the page's own layout, in window pixels.
     const layout = await page.evaluate(() => {
       const pens = (sel) => {
@@ -589,23 +590,28 @@ describe("digits drawn by the shell", () => {
     { on: true, base: 250, since: NOW - 1000, opacity: 1, sizes: [28, 13], colours: [[244, 239, 230, 1], [227, 198, 139, 1]] });
 
     // The page's own digits still tell the time, to the second, for assistive technology.
+    const said = (await places(opened)).length;
+    const shown = (await view(page)).whole;
     await page.clock.runFor(2000);
-    assert.equal((await view(page)).whole, "00:03");
-    assert.equal((await places(opened)).length, 1, "nothing more to say while all is still");
+    assert.equal(displayedSeconds((await view(page)).whole) - displayedSeconds(shown), 2);
+    assert.equal((await places(opened)).length, said, "nothing more to say while all is still");
     await opened.close();
   });
 
   test("any other change takes the digits back at once; the shell stops a frame later; still again, they go back", async () => {
     const opened = await handedOver(record({ running: true, since: NOW - 1000 }));
     const { page } = opened;
+    const said = (await places(opened)).length;
     await page.click(".pocket-lap");
     await sent(page, "pocket_action", 2);
     assert.deepEqual(await drawer(page), PAGE);
-    assert.equal((await view(page)).cs, ".40", "the page's digits are the current time again at once");
-    assert.equal((await places(opened)).length, 1, "the shell keeps drawing until the page has drawn");
+    const now = await page.evaluate(() => Date.now());
+    const elapsedCs = Math.floor((now - (NOW - 1000)) / 10) % 100;
+    assert.equal((await view(page)).cs, "." + String(elapsedCs).padStart(2, "0"), "the page's digits are the current time again at once");
+    assert.equal((await places(opened)).length, said, "the shell keeps drawing until the page has drawn");
     await page.clock.runFor(50);
     await nextTask(page);
-    assert.equal((await places(opened))[1].on, false);
+    assert.deepEqual((await places(opened)).slice(said).map((p) => p.on), [false]);
 
     // A toast over the digits keeps them with the page while it shows.
     await page.evaluate(() => {
@@ -619,16 +625,16 @@ describe("digits drawn by the shell", () => {
     });
     await page.clock.runFor(1000);
     await nextTask(page);
-    assert.equal((await places(opened)).length, 2);
+    assert.equal((await places(opened)).length, said + 1);
     assert.deepEqual(await drawer(page), PAGE);
     await page.evaluate(() => document.getElementById("cover").remove());
     await page.clock.runFor(399);
     await nextTask(page);
-    assert.equal((await places(opened)).length, 2, "not before the page has been still for 400 ms");
+    assert.equal((await places(opened)).length, said + 1, "not before the page has been still for 400 ms");
     await page.clock.runFor(1);
-    await sent(page, "place_readout", 3);
+    await sent(page, "place_readout", said + 2);
     await nextTask(page);
-    assert.equal((await places(opened))[2].on, true);
+    assert.equal((await places(opened))[said + 1].on, true);
     assert.deepEqual(await drawer(page), SHELL);
     await opened.close();
   });
@@ -641,32 +647,37 @@ describe("digits drawn by the shell", () => {
     ];
     for (const [what, change, fastTicks] of cases) {
       const opened = await handedOver(record({ running: true, since: NOW - 1000 }));
+      const said = (await places(opened)).length;
       await change(opened);
       await opened.page.clock.runFor(2000);
       await nextTask(opened.page);
-      assert.deepEqual((await places(opened)).map((p) => p.on), [true, false], what);
+      assert.deepEqual((await places(opened)).slice(said).map((p) => p.on), [false], what);
       assert.deepEqual(await drawer(opened.page), { ...PAGE, fastTicks }, what);
       await opened.close();
     }
     const refused = await open({ record: record({ running: true, since: NOW - 1000 }),
       init: () => { window.__fakeShell.responses.place_readout = { drawing: false }; } });
-    await fontsLoaded(refused.page);
-    await refused.page.clock.runFor(400);
-    await sent(refused.page, "place_readout");
-    await nextTask(refused.page);
+    for (let waited = 0; !(await refused.calls("place_readout")).length; waited += 100) {
+      assert.ok(waited < 10000, "offered once the page is still");
+      await refused.page.clock.runFor(100);
+      await nextTask(refused.page);
+    }
+    await refused.page.clock.runFor(1000);
     assert.deepEqual(await drawer(refused.page), PAGE, "a shell that cannot draw");
     await refused.close();
   });
 
   test("at the hour the page takes the digits back as they widen, and hands over the new places", async () => {
-    const opened = await handedOver(record({ running: true, since: NOW - (3600000 - 1000) }));
+    const opened = await handedOver(record({ running: true, since: NOW - (3600000 - 2000) }));
     const { page } = opened;
-    assert.equal((await places(opened))[0].wholeLefts.length, 5);
-    await page.clock.runFor(600);
+    const said = (await places(opened)).length;
+    assert.equal((await places(opened)).pop().wholeLefts.length, 5);
+    const untilHour = NOW + 2000 - (await page.evaluate(() => Date.now()));
+    await page.clock.runFor(untilHour + 10);
     assert.deepEqual(await drawer(page), PAGE);
     assert.equal((await view(page)).whole, "01:00:00");
     await page.clock.runFor(400);
-    await sent(page, "place_readout", 3);
+    await sent(page, "place_readout", said + 2);
     const last = (await places(opened)).pop();
     assert.deepEqual([last.on, last.wholeLefts.length, last.wholeSize], [true, 8, 24]);
     await opened.close();
