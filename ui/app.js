@@ -677,10 +677,11 @@ function refresh() {
   }
 }
 
+// A hidden page waits for no minute: it catches up when shown.
 function tick() {
   refresh();
   clearTimeout(tickTimer);
-  tickTimer = setTimeout(tick, nextTickDelay(Date.now()));
+  tickTimer = document.hidden ? null : setTimeout(tick, nextTickDelay(Date.now()));
 }
 
 function addCity(city) {
@@ -1200,15 +1201,16 @@ function boot() {
   }
 
   if (typeof ResizeObserver === "function") new ResizeObserver(reportSize).observe(card);
-  // A hidden page catches up when shown; meanwhile only the minute's tick runs, so that
-  // nothing else wakes the web engine.
+  // A hidden page runs no timer at all, so that nothing of it wakes the web engine; shown, it
+  // catches up at once.
   let refreshTimer = null;
   const followVisibility = () => {
     clearInterval(refreshTimer);
     refreshTimer = document.hidden ? null : setInterval(refresh, 20000);
   };
   document.addEventListener("visibilitychange", () => {
-    if (document.visibilityState === "visible") refresh();
+    if (document.hidden) clearTimeout(tickTimer);
+    else if (booted) tick();
     followVisibility();
   });
   followVisibility();

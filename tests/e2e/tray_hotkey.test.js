@@ -6,6 +6,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { Desktop, User, useSession, waitFor, sleep } = require("./harness");
 const { dockedIcon } = require("./xembed_tray");
+const { grab, farthest } = require("./live_dot");
 
 const WIDGET = "Harvella World Clock";
 
@@ -152,6 +153,35 @@ test("the hot key toggles the widget, also with NumLock and CapsLock on, once pe
   session.desktop.x(["xdotool", "keyup", "ctrl+alt+shift+w"]);
   await sleep(500);
   assert.equal(app.visible(WIDGET), false);
+});
+
+test("shown after a minute turned while it was hidden, the card has the new minute at once", async () => {
+  const app = await session.launch({ devtools: true });
+  await waitFor("the widget window", () => app.visible(WIDGET));
+  const page = await app.page("index.html");
+  try {
+    await waitFor("the board", () => page.evaluate("document.querySelectorAll('#list .row').length > 0"));
+    const g = app.geometry(WIDGET);
+    const [x, y, width, height] = await page.evaluate(`(() => {
+      const r = document.querySelector("#list .row .t").getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * devicePixelRatio));
+    })()`);
+    const time = { x: g.x + x, y: g.y + y, width, height };
+    const before = grab(session.desktop, time);
+    const press = () => session.desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
+    press();
+    await waitFor("hidden by the hot key", () => !app.visible(WIDGET), 5000);
+    await sleep(60000 - (Date.now() % 60000) + 1000);
+    press();
+    await waitFor("shown by the hot key", () => app.visible(WIDGET), 5000);
+    await waitFor("the new minute on the screen", () => farthest(grab(session.desktop, time), before) > 100, 1000, 50);
+    assert.equal(
+      await page.evaluate("document.querySelector('#list .row .t').textContent"),
+      await page.evaluate("(() => { const e = snapshot(Date.now())[0]; return fmtTime(e.h, e.m).t; })()"),
+    );
+  } finally {
+    await page.close();
+  }
 });
 
 test("the hot key follows the key's position, not the letter the layout prints on it", async () => {

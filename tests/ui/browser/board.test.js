@@ -523,15 +523,19 @@ describe("clock", () => {
     await w.close();
   });
 
-  test("while the page is hidden only the minute's tick waits; shown, the refresh is back", async (t) => {
-    const w = await widget();
+  test("a hidden page waits on no timer; shown, it catches up and ticks again", async (t) => {
+    const w = await widget(); // paused at 14:05:05
     const { page } = w;
     if (!page.clock.timers) return t.skip("the current Chromium's clock cannot count timers");
     const shown = await page.clock.timers();
     await hidePage(page, true);
-    assert.equal(await page.clock.timers(), 1);
+    assert.equal(await page.clock.timers(), 0);
+    await page.clock.runFor(3 * 60000); // to 14:08:05
     await hidePage(page, false);
+    assert.equal(await page.textContent(".row .t"), "3:08");
     assert.equal(await page.clock.timers(), shown);
+    await page.clock.runFor(55100); // past 14:09:00.050
+    assert.equal(await page.textContent(".row .t"), "3:09");
     await w.close();
   });
   test("the refresh and the minute tick rewrite only the text that changed", async () => {
