@@ -168,14 +168,33 @@ function treeDistinctMiB(root) {
   return unreadable ? null : (frames.size * PAGE_KIB) / 1024;
 }
 
-// Percent of one core the tree used over `seconds`, and its ticks per minute.
+// Run time of the tree's live threads in ms, from the scheduler's own clock (`schedstat`): a
+// tick is charged whole to whatever runs when it falls, so a few short wakes a minute show as
+// 0, 1 or 2 ticks by chance.
+function treeRunMs(root) {
+  let ns = 0;
+  for (const pid of processTree(root)) {
+    try {
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`))
+        ns += Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "utf8").split(" ")[0]);
+    } catch {
+      // gone
+    }
+  }
+  return ns / 1e6;
+}
+
+// Percent of one core the tree used over `seconds`, its ticks per minute and its threads' run
+// time in ms per minute.
 async function cpuOver(root, seconds) {
   const startTicks = treeTicks(root);
+  const startMs = treeRunMs(root);
   const started = process.hrtime.bigint();
   await sleep(seconds * 1000);
   const ticks = treeTicks(root) - startTicks;
+  const runMs = treeRunMs(root) - startMs;
   const wall = Number(process.hrtime.bigint() - started) / 1e9;
-  return { percent: (ticks / TICKS_PER_SECOND / wall) * 100, ticksPerMinute: (ticks * 60) / wall };
+  return { percent: (ticks / TICKS_PER_SECOND / wall) * 100, ticksPerMinute: (ticks * 60) / wall, msPerMinute: (runMs * 60) / wall };
 }
 
 /* ---- The stock clock ---- */

@@ -1,6 +1,6 @@
 // CPU used by the program beside gnome-clocks, the two run in turn (A B A B) on one private
 // desktop: the widget shown with nothing happening, both windows hidden (just after the hide,
-// and a minute later), and a running stopwatch on screen (in its own window, and docked in the
+// and once the engine has settled, five minutes later), and a running stopwatch on screen (in its own window, and docked in the
 // card), then behind the desktop's screen saver (a stand-in on a private session bus says it came on). Percent of one core over the whole
 // process tree (the web engine's helpers included), and ticks per minute; medians over the
 // rounds; asserts nothing. Beside them, the engine's floor: the stopwatch page emptied down to
@@ -20,7 +20,7 @@ const { medianOf, cpuOver, threadTicks, stockClockInstalled, startStockClock, al
 const [SECONDS = 20, ROUNDS = 3] = process.argv.slice(2).filter((a) => !a.startsWith("--")).map(Number);
 const THREADS = process.argv.includes("--threads");
 const SETTLE_MS = 5000;
-const HIDDEN_SETTLE_MS = 70000;
+const HIDDEN_SETTLE_MS = 300000;
 const WIDGET = "Harvella World Clock";
 const STOPWATCH = "Harvella Stopwatch";
 
@@ -74,8 +74,9 @@ async function ours(desktop) {
     await waitFor("the widget hidden", () => !app.visible(WIDGET), 10000);
     const hiddenAt = Date.now();
     const hidden = await cpu("ours, hidden", app.process.pid);
-    // The engine's garbage collector tidies up for about a minute after a page stops drawing;
-    // a widget left hidden spends only what comes after that.
+    // After a hide the engine tidies up: its garbage collector for about a minute, then one purge
+    // of the page's memory at a random moment within four minutes. A widget left hidden spends
+    // only what comes after that.
     const settleMs = Math.max(0, hiddenAt + HIDDEN_SETTLE_MS - Date.now());
     const hiddenLater = await cpu("ours, hidden a while", app.process.pid, { settleMs, seconds: 60 });
     return { shown, hidden, hiddenLater };
@@ -109,6 +110,7 @@ async function ours(desktop) {
     shownPercent: idle.shown.percent,
     hiddenPerMinute: idle.hidden.ticksPerMinute,
     hiddenLaterPerMinute: idle.hiddenLater.ticksPerMinute,
+    hiddenLaterMsPerMinute: idle.hiddenLater.msPerMinute,
     runningPercent: running.inView.percent,
     dockedPercent: docked.percent,
     lockedPercent: running.locked.percent,
@@ -180,7 +182,8 @@ function cell(value, digits, suffix) {
     const rows = [
       ["widget shown, nothing happening", "shownPercent", 2, " %"],
       ["both windows hidden, first seconds", "hiddenPerMinute", 1, " ticks/min"],
-      ["both windows hidden, after 70 s, 60 s", "hiddenLaterPerMinute", 1, " ticks/min"],
+      ["both windows hidden, 60 s from 5 min after", "hiddenLaterPerMinute", 1, " ticks/min"],
+      ["  the same, threads' run time", "hiddenLaterMsPerMinute", 1, " ms/min"],
       ["stopwatch running in view", "runningPercent", 1, " %"],
       ["stopwatch running, docked in the card", "dockedPercent", 1, " %"],
       ["stopwatch running, screen locked", "lockedPercent", 2, " %"],

@@ -8,7 +8,10 @@ const std::string_view kEngineFlags =
     "--disable-sync --no-first-run "
     // Page storage (the settings) otherwise reaches the disk seconds after a change, later still
     // on a fresh profile, so a kill loses it; with this the engine commits within about a second.
-    "--enable-aggressive-domstorage-flushing";
+    "--enable-aggressive-domstorage-flushing "
+    // An idle worker thread of the engine's pools wakes every 33 s to see whether it may end,
+    // even the one that never may: a hidden widget's only wakes. Five minutes instead.
+    "--enable-features=UseFiveMinutesThreadReclaimTime";
 
 namespace {
 
