@@ -168,31 +168,33 @@ function treeDistinctMiB(root) {
   return unreadable ? null : (frames.size * PAGE_KIB) / 1024;
 }
 
-// Run time of the tree's live threads in ms, from the scheduler's own clock (`schedstat`): a
-// tick is charged whole to whatever runs when it falls, so a few short wakes a minute show as
-// 0, 1 or 2 ticks by chance.
-function treeRunMs(root) {
-  let ns = 0;
+// Run time of each of the tree's live threads in ms, from the scheduler's own clock
+// (`schedstat`), keyed by thread id: a tick is charged whole to whatever runs when it falls, so
+// a few short wakes a minute show as 0, 1 or 2 ticks by chance.
+function threadRunMs(root) {
+  const ms = new Map();
   for (const pid of processTree(root)) {
     try {
       for (const tid of fs.readdirSync(`/proc/${pid}/task`))
-        ns += Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "utf8").split(" ")[0]);
+        ms.set(tid, Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "utf8").split(" ")[0]) / 1e6);
     } catch {
       // gone
     }
   }
-  return ns / 1e6;
+  return ms;
 }
 
 // Percent of one core the tree used over `seconds`, its ticks per minute and its threads' run
 // time in ms per minute.
 async function cpuOver(root, seconds) {
   const startTicks = treeTicks(root);
-  const startMs = treeRunMs(root);
+  const startMs = threadRunMs(root);
   const started = process.hrtime.bigint();
   await sleep(seconds * 1000);
   const ticks = treeTicks(root) - startTicks;
-  const runMs = treeRunMs(root) - startMs;
+  // Threads that end in between take their share with them; threads born in between count whole.
+  let runMs = 0;
+  for (const [tid, ms] of threadRunMs(root)) runMs += ms - (startMs.get(tid) || 0);
   const wall = Number(process.hrtime.bigint() - started) / 1e9;
   return { percent: (ticks / TICKS_PER_SECOND / wall) * 100, ticksPerMinute: (ticks * 60) / wall, msPerMinute: (runMs * 60) / wall };
 }

@@ -1,11 +1,12 @@
 // CPU used by the program beside gnome-clocks, the two run in turn (A B A B) on one private
 // desktop: the widget shown with nothing happening, both windows hidden (just after the hide,
-// and once the engine has settled, five minutes later), and a running stopwatch on screen (in its own window, and docked in the
+// and once the engine has settled, ten minutes later), and a running stopwatch on screen (in its own window, and docked in the
 // card), then behind the desktop's screen saver (a stand-in on a private session bus says it came on). Percent of one core over the whole
 // process tree (the web engine's helpers included), and ticks per minute; medians over the
 // rounds; asserts nothing. Beside them, the engine's floor: the stopwatch page emptied down to
 // one text node rewritten every 40 ms, which is what any redraw at that rate costs.
-// Usage: node bench/stopwatch_cpu.js [seconds per figure] [rounds] [--threads]
+// Usage: node bench/stopwatch_cpu.js [seconds per figure] [rounds] [--threads]   (a round takes
+//   about 17 minutes: the hidden figure waits ten)
 //   --threads: also print which threads of the tree used the ticks of each figure.
 "use strict";
 const crypto = require("node:crypto");
@@ -20,7 +21,7 @@ const { medianOf, cpuOver, threadTicks, stockClockInstalled, startStockClock, al
 const [SECONDS = 20, ROUNDS = 3] = process.argv.slice(2).filter((a) => !a.startsWith("--")).map(Number);
 const THREADS = process.argv.includes("--threads");
 const SETTLE_MS = 5000;
-const HIDDEN_SETTLE_MS = 300000;
+const HIDDEN_SETTLE_MS = 600000;
 const WIDGET = "Harvella World Clock";
 const STOPWATCH = "Harvella Stopwatch";
 
@@ -74,9 +75,10 @@ async function ours(desktop) {
     await waitFor("the widget hidden", () => !app.visible(WIDGET), 10000);
     const hiddenAt = Date.now();
     const hidden = await cpu("ours, hidden", app.process.pid);
-    // After a hide the engine tidies up: its garbage collector for about a minute, then one purge
-    // of the page's memory at a random moment within four minutes. A widget left hidden spends
-    // only what comes after that.
+    // After a hide the engine tidies up: its garbage collector for about a minute, one purge of
+    // the page's memory at a random moment within four minutes, and its pools end the workers
+    // those used five and a half minutes after their last task. A widget left hidden spends only
+    // what comes after that.
     const settleMs = Math.max(0, hiddenAt + HIDDEN_SETTLE_MS - Date.now());
     const hiddenLater = await cpu("ours, hidden a while", app.process.pid, { settleMs, seconds: 60 });
     return { shown, hidden, hiddenLater };
@@ -182,7 +184,7 @@ function cell(value, digits, suffix) {
     const rows = [
       ["widget shown, nothing happening", "shownPercent", 2, " %"],
       ["both windows hidden, first seconds", "hiddenPerMinute", 1, " ticks/min"],
-      ["both windows hidden, 60 s from 5 min after", "hiddenLaterPerMinute", 1, " ticks/min"],
+      ["both windows hidden, 60 s from 10 min after", "hiddenLaterPerMinute", 1, " ticks/min"],
       ["  the same, threads' run time", "hiddenLaterMsPerMinute", 1, " ms/min"],
       ["stopwatch running in view", "runningPercent", 1, " %"],
       ["stopwatch running, docked in the card", "dockedPercent", 1, " %"],
