@@ -98,22 +98,28 @@ function treeTicks(root) {
   return ticks;
 }
 
-// Ticks of every thread in the tree, keyed "process name/thread name" (threads of one name
-// added up), to see where a frame goes.
-function threadTicks(root) {
-  const ticks = new Map();
+// Calls visit(pid, tid, processName) for each live thread of the tree; a process that ends
+// midway is skipped.
+function eachThread(root, visit) {
   for (const pid of processTree(root)) {
     try {
       const processName = fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
-        const f = statFields(`/proc/${pid}/task/${tid}/stat`);
-        const name = `${processName}[${pid}]/${fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim().replace(/\d+$/, "N")}`;
-        ticks.set(name, (ticks.get(name) || 0) + Number(f[11]) + Number(f[12]));
-      }
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) visit(pid, tid, processName);
     } catch {
       // gone
     }
   }
+}
+
+// Ticks of every thread in the tree, keyed "process name/thread name" (threads of one name
+// added up), to see where a frame goes.
+function threadTicks(root) {
+  const ticks = new Map();
+  eachThread(root, (pid, tid, processName) => {
+    const f = statFields(`/proc/${pid}/task/${tid}/stat`);
+    const name = `${processName}[${pid}]/${fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, "utf8").trim().replace(/\d+$/, "N")}`;
+    ticks.set(name, (ticks.get(name) || 0) + Number(f[11]) + Number(f[12]));
+  });
   return ticks;
 }
 
@@ -173,14 +179,9 @@ function treeDistinctMiB(root) {
 // a few short wakes a minute show as 0, 1 or 2 ticks by chance.
 function threadRunMs(root) {
   const ms = new Map();
-  for (const pid of processTree(root)) {
-    try {
-      for (const tid of fs.readdirSync(`/proc/${pid}/task`))
-        ms.set(tid, Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "utf8").split(" ")[0]) / 1e6);
-    } catch {
-      // gone
-    }
-  }
+  eachThread(root, (pid, tid) => {
+    ms.set(tid, Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "utf8").split(" ")[0]) / 1e6);
+  });
   return ms;
 }
 

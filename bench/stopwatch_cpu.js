@@ -1,9 +1,10 @@
 // CPU used by the program beside gnome-clocks, the two run in turn (A B A B) on one private
 // desktop: the widget shown with nothing happening, both windows hidden (just after the hide,
-// and once the engine has settled, ten minutes later), and a running stopwatch on screen (in its own window, and docked in the
-// card), then behind the desktop's screen saver (a stand-in on a private session bus says it came on). Percent of one core over the whole
-// process tree (the web engine's helpers included), and ticks per minute; medians over the
-// rounds; asserts nothing. Beside them, the engine's floor: the stopwatch page emptied down to
+// and once the engine has settled, ten minutes later), and a running stopwatch on screen (in
+// its own window, and docked in the card), then behind the desktop's screen saver (a stand-in
+// on a private session bus says it came on). Percent of one core over the whole process tree
+// (the web engine's helpers included), and ticks per minute; medians over the rounds; asserts
+// nothing. Beside them, the engine's floor: the stopwatch page emptied down to
 // one text node rewritten every 40 ms, which is what any redraw at that rate costs.
 // Usage: node bench/stopwatch_cpu.js [seconds per figure] [rounds] [--threads]   (a round takes
 //   about 17 minutes: the hidden figure waits ten)
