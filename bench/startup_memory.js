@@ -1,9 +1,12 @@
 // Start-up time and memory of the widget beside gnome-clocks, the two started in turn (A B A B)
-// on one private desktop. Memory is taken 10 s after start, both ways: PSS, and the tree's
-// resident pages each counted once. Prints medians and ratios; asserts nothing.
+// on one private desktop. The start-up time ends when the X server maps the main window's frame,
+// as `xev` reports it; an xdotool poll only finds the window, since one xdotool call takes about
+// 90 ms on Xvfb. Memory is taken 10 s after start, both ways: PSS, and the tree's resident pages
+// each counted once. Prints medians and ratios; asserts nothing.
 // Usage: node bench/startup_memory.js [rounds]   (root, for the page frame numbers)
 "use strict";
-const { spawn } = require("node:child_process");
+const { spawn, execFile } = require("node:child_process");
+const execFileAsync = require("node:util").promisify(execFile);
 const { Desktop, User, BINARY, sleep } = require("../tests/e2e/harness");
 const { medianOf, treePssMiB, treeDistinctMiB, stockClockInstalled, startStockClock, stopGroup, alternate, loadAverage } =
   require("./engines");
@@ -11,25 +14,40 @@ const { medianOf, treePssMiB, treeDistinctMiB, stockClockInstalled, startStockCl
 const ROUNDS = Number(process.argv[2] || 5);
 const SETTLE_MS = 10000;
 
-function visibleWindow(desktop, find) {
-  return desktop.x(["xdotool", "search", "--all", "--onlyvisible", ...find]).trim().length > 0;
+// Asynchronous, so that the event loop stays free to time xev's lines as they come.
+async function visibleWindow(desktop, find) {
+  try {
+    const { stdout } = await execFileAsync("xdotool", ["search", "--all", "--onlyvisible", ...find], { env: desktop.env() });
+    return stdout.trim().split("\n")[0] || null;
+  } catch {
+    return null; // none found yet
+  }
 }
 
 // `start(user)` answers {pid, find, stop}: the tree's root, xdotool criteria for its main
 // window, and how to end it.
 async function measure(desktop, start) {
   const user = new User();
+  const root = desktop.watchRoot();
+  await root.ready;
   const started = process.hrtime.bigint();
   const program = start(user);
-  let visibleMs = null;
+  let polledMs = null;
+  let mappedMs = null;
   for (const deadline = Date.now() + 30000; Date.now() < deadline; await sleep(5)) {
-    if (visibleWindow(desktop, program.find)) {
-      visibleMs = Number(process.hrtime.bigint() - started) / 1e6;
+    const window = await visibleWindow(desktop, program.find);
+    if (window) {
+      polledMs = Number(process.hrtime.bigint() - started) / 1e6;
+      const frame = desktop.topLevel(window);
+      const mapOf = () => root.events.find((e) => e.type === "MapNotify" && e.window === frame);
+      for (let wait = 0; wait < 20 && !mapOf(); wait++) await sleep(10); // xev's line in flight
+      if (mapOf()) mappedMs = Number(mapOf().at - started) / 1e6;
       break;
     }
   }
-  await sleep(Math.max(0, SETTLE_MS - (visibleMs || 0)));
-  const result = { visibleMs, pssMiB: treePssMiB(program.pid), distinctMiB: treeDistinctMiB(program.pid) };
+  root.stop();
+  await sleep(Math.max(0, SETTLE_MS - (polledMs || 0)));
+  const result = { mappedMs, polledMs, pssMiB: treePssMiB(program.pid), distinctMiB: treeDistinctMiB(program.pid) };
   await program.stop();
   user.remove();
   return result;
@@ -64,7 +82,8 @@ function ratio(ours, theirs) {
     console.log(`Medians of ${ROUNDS} alternated runs; load average before ${load[0]}, after ${load[1]}`);
     console.log(`${"".padEnd(44)} ${"ours".padStart(10)} ${"gnome-clocks".padStart(13)} ${"ratio".padStart(7)}`);
     const rows = [
-      ["exec to main window visible", "visibleMs", "ms", 0],
+      ["exec to main window mapped", "mappedMs", "ms", 0],
+      ["  the same, as an xdotool poll finds it", "polledMs", "ms", 0],
       [`tree PSS ${SETTLE_MS / 1000} s after start`, "pssMiB", "MiB", 1],
       [`tree resident pages, each once, ${SETTLE_MS / 1000} s after`, "distinctMiB", "MiB", 1],
     ];

@@ -1221,15 +1221,20 @@ function boot() {
   });
 
   // The system's zones, then the offset table for them, are fetched beside get_os; a slow or
-  // failing shell leaves the engine's own.
+  // failing shell leaves the engine's own. The faces load meanwhile: the card measures itself as
+  // soon as it is built, since a page not shown yet lays out only when asked, and the size it
+  // reports first, which shows the window, must be the one it keeps.
   lastSyncTry = Date.now();
   const sync = desk.systemZones().then(setSystemZones, () => {}).then(() => syncOffsets());
-  Promise.all([loadSettings(), Promise.race([sync, delay(1500, false)])]).then(([merged]) => {
+  const faces = document.fonts ? Promise.all([...document.fonts].map((face) => face.load().catch(() => null))) : null;
+  const late = delay(1500, false);
+  Promise.all([loadSettings(), Promise.race([sync, late]), Promise.race([faces, late])]).then(([merged]) => {
     mergeLoaded(merged);
     applyLook();
     booted = true;
     build();
     tick();
+    reportSize();
     sync.then((ok) => (ok && offsetTableStale() ? syncOffsets() : ok)).then((ok) => {
       if (ok) update();
     });
@@ -1239,7 +1244,7 @@ function boot() {
       openPanel(want);
     }
     const fonts = document.fonts && document.fonts.ready;
-    if (fonts) fonts.then(reportSize);
+    if (fonts) fonts.then(reportSizeIfChanged);
   });
 }
 

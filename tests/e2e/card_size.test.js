@@ -2,7 +2,7 @@
 "use strict";
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const { useSession, waitFor } = require("./harness");
+const { useSession, waitFor, sleep } = require("./harness");
 const { CATALOG } = require("../../ui/cities.js");
 
 const WIDGET = "Harvella World Clock";
@@ -69,4 +69,27 @@ test("the window fits the zoomed card at S, M and L, and again after a restart a
   await waitFor("the widget after a restart", () => app.visible(WIDGET));
   const { window } = await expectFitted(app, "l");
   assert.equal(window.width, Math.ceil(340 * 1.14) + 44);
+});
+
+// The window is shown once the page has reported the card's size: on screen it must not grow or
+// shrink as the page finishes starting (faces, the stopwatch, the first tick).
+test("on a first start the window appears at its size and keeps it", async () => {
+  const root = session.desktop.watchRoot();
+  try {
+    await root.ready;
+    const app = await session.launch();
+    await waitFor("the widget", () => app.visible(WIDGET));
+    const frame = session.desktop.topLevel(app.windowId(WIDGET));
+    await sleep(3000);
+    const ofFrame = root.events.filter((e) => e.window === frame);
+    const mapped = ofFrame.findIndex((e) => e.type === "MapNotify");
+    const sizes = ofFrame.filter((e) => e.type === "ConfigureNotify").map((e) => `${e.width}x${e.height}`);
+    assert.ok(mapped > 0, `the frame was sized, then mapped: ${JSON.stringify(ofFrame.map((e) => e.type))}`);
+    const atMap = ofFrame.slice(0, mapped).filter((e) => e.type === "ConfigureNotify").pop();
+    const after = ofFrame.slice(mapped).filter((e) => e.type === "ConfigureNotify").map((e) => `${e.width}x${e.height}`);
+    assert.deepEqual([...new Set(after)].filter((size) => size !== `${atMap.width}x${atMap.height}`), [],
+      `mapped at ${atMap.width}x${atMap.height}; sizes seen: ${sizes.join(" ")}`);
+  } finally {
+    root.stop();
+  }
 });

@@ -113,6 +113,40 @@ class Desktop {
     return result.status === 0 ? result.stdout : "";
   }
 
+  // Records what happens to the root's children (the window manager's frames) as it happens,
+  // from one long-running xev: {type, window, width, height, at}, `at` from process.hrtime.
+  // Await `ready` before causing what it should see; `stop()` ends it.
+  watchRoot() {
+    const events = [];
+    const xev = spawn("stdbuf", ["-oL", "xev", "-root", "-event", "substructure"], { env: this.env(), stdio: ["ignore", "pipe", "ignore"] });
+    let pending = "";
+    let type = null;
+    xev.stdout.setEncoding("utf8");
+    xev.stdout.on("data", (chunk) => {
+      const at = process.hrtime.bigint();
+      const lines = (pending + chunk).split("\n");
+      pending = lines.pop();
+      for (const line of lines) {
+        if (/^\S/.test(line)) type = line.split(" ")[0];
+        const detail = /^\s+event 0x[0-9a-f]+, window (0x[0-9a-f]+)(?:, \(-?\d+,-?\d+\), width (\d+), height (\d+))?/.exec(line);
+        if (detail) events.push({ type, window: Number(detail[1]), width: Number(detail[2]), height: Number(detail[3]), at });
+      }
+    });
+    // xev prints nothing when it starts; the X server answers a new client within this.
+    return { events, ready: sleep(300), stop: () => xev.kill() };
+  }
+
+  // The window manager's frame around a client window: the root's child that holds it.
+  topLevel(id) {
+    for (let window = Number(id); ; ) {
+      const tree = this.x(["xwininfo", "-children", "-id", String(window)]);
+      const parent = /Parent window id: (0x[0-9a-f]+)/.exec(tree);
+      const root = /Root window id: (0x[0-9a-f]+)/.exec(tree);
+      if (!parent || !root || Number(parent[1]) === Number(root[1])) return window;
+      window = Number(parent[1]);
+    }
+  }
+
   async stop() {
     for (const child of this.children.reverse()) child.kill("SIGKILL");
     this.children = [];

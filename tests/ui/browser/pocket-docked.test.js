@@ -168,7 +168,9 @@ test("in a smaller card the running digits are handed over in window pixels, zoo
   const { page } = opened;
   assert.equal(await page.getAttribute("#card", "data-size"), "s");
   // The page hands over once it has been still for 400 ms; the board's own start-up work (fonts,
-  // pictures, sizing) arrives in real time and starts the wait anew.
+  // pictures, sizing) arrives in real time and starts the wait anew. The board itself is built
+  // once its faces have loaded, in real time too, which the fake clock does not wait for.
+  await page.waitForSelector("#list .row");
   for (let waited = 0; !(await opened.calls("place_readout")).length; waited += 100) {
     assert.ok(waited < 10000, "handed over once the page is still");
     await page.clock.runFor(100);
