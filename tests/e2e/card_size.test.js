@@ -1,8 +1,8 @@
 // The widget window around the card as the program's own engine draws it, at every size.
 "use strict";
-const { test } = require("node:test");
+const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
-const { useSession, waitFor, sleep } = require("./harness");
+const { useSession, waitFor, sleep, Desktop } = require("./harness");
 const { CATALOG } = require("../../ui/cities.js");
 
 const WIDGET = "Harvella World Clock";
@@ -72,24 +72,33 @@ test("the window fits the zoomed card at S, M and L, and again after a restart a
 });
 
 // The window is shown once the page has reported the card's size: on screen it must not grow or
-// shrink as the page finishes starting (faces, the stopwatch, the first tick).
-test("on a first start the window appears at its size and keeps it", async () => {
-  const root = session.desktop.watchRoot();
-  try {
-    await root.ready;
-    const app = await session.launch();
-    await waitFor("the widget", () => app.visible(WIDGET));
-    const frame = session.desktop.topLevel(app.windowId(WIDGET));
-    await sleep(3000);
-    const ofFrame = root.events.filter((e) => e.window === frame);
-    const mapped = ofFrame.findIndex((e) => e.type === "MapNotify");
-    const sizes = ofFrame.filter((e) => e.type === "ConfigureNotify").map((e) => `${e.width}x${e.height}`);
-    assert.ok(mapped > 0, `the frame was sized, then mapped: ${JSON.stringify(ofFrame.map((e) => e.type))}`);
-    const atMap = ofFrame.slice(0, mapped).filter((e) => e.type === "ConfigureNotify").pop();
-    const after = ofFrame.slice(mapped).filter((e) => e.type === "ConfigureNotify").map((e) => `${e.width}x${e.height}`);
-    assert.deepEqual([...new Set(after)].filter((size) => size !== `${atMap.width}x${atMap.height}`), [],
-      `mapped at ${atMap.width}x${atMap.height}; sizes seen: ${sizes.join(" ")}`);
-  } finally {
-    root.stop();
+// shrink as the page finishes starting (faces, the stopwatch, the first tick). At a fractional
+// scale too, where the shell rounds the size to whole device pixels.
+describe("on a first start the window appears at its size and keeps it", () => {
+  for (const [name, options] of [["at scale 1, with a tray", null], ["at scale 1.5, without a tray", { dpi: 144, tray: false }]]) {
+    test(name, async () => {
+      const desktop = options ? await new Desktop(options).start() : session.desktop;
+      const root = desktop.watchRoot();
+      try {
+        await root.ready;
+        const app = await session.launch({}, { desktop });
+        await waitFor("the widget", () => app.visible(WIDGET));
+        const frame = desktop.topLevel(app.windowId(WIDGET));
+        await sleep(3000);
+        const ofFrame = root.events.filter((e) => e.window === frame);
+        const mapped = ofFrame.findIndex((e) => e.type === "MapNotify");
+        const sizes = (events) => events.filter((e) => e.type === "ConfigureNotify").map((e) => `${e.width}x${e.height}`);
+        const atMap = sizes(ofFrame.slice(0, mapped)).pop();
+        assert.ok(atMap, `the frame was sized, then mapped: ${JSON.stringify(ofFrame.map((e) => e.type))}`);
+        assert.deepEqual(sizes(ofFrame.slice(mapped)).filter((size) => size !== atMap), [],
+          `mapped at ${atMap}; sizes seen: ${sizes(ofFrame).join(" ")}`);
+      } finally {
+        root.stop();
+        if (options) {
+          for (const app of session.apps.splice(0)) await app.stop("SIGKILL");
+          await desktop.stop();
+        }
+      }
+    });
   }
 });
