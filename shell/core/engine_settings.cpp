@@ -6,6 +6,10 @@
 const std::string_view kEngineFlags =
     "--process-per-site --disable-gpu --disable-background-networking --disable-component-update "
     "--disable-sync --no-first-run "
+    // The engine starts a second, unsandboxed zygote for helper services that run in the
+    // program's own process here; it would sit idle at about 8 MiB. Sandboxed renderers come
+    // from the other zygote all the same.
+    "--no-unsandboxed-zygote "
     // Page storage (the settings) otherwise reaches the disk seconds after a change, later still
     // on a fresh profile, so a kill loses it; with this the engine commits within about a second.
     "--enable-aggressive-domstorage-flushing "
