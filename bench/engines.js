@@ -215,11 +215,12 @@ function stockClockInstalled() {
   return false;
 }
 
-// Starts gnome-clocks on `desktop` as `user` under its own session bus, in a process group of
-// its own; `stop()` ends the group.
-function startStockClock(desktop, user) {
-  const child = spawn("dbus-run-session", ["--", "gnome-clocks"], {
-    env: desktop.env(user.env({ GTK_A11Y: "none", NO_AT_BRIDGE: "1" })),
+// Starts gnome-clocks on `desktop` as `user`, in a process group of its own, on `bus` (a
+// session bus's environment) or else under a session bus of its own; `stop()` ends the group.
+function startStockClock(desktop, user, bus = null) {
+  const command = bus ? ["gnome-clocks"] : ["dbus-run-session", "--", "gnome-clocks"];
+  const child = spawn(command[0], command.slice(1), {
+    env: desktop.env(user.env({ GTK_A11Y: "none", NO_AT_BRIDGE: "1", ...(bus || {}) })),
     cwd: user.home,
     stdio: "ignore",
     detached: true,
@@ -230,6 +231,25 @@ function startStockClock(desktop, user) {
     async stop() {
       await stopGroup(child.pid);
     },
+  };
+}
+
+// A session bus with the desktop's usual configuration, as a login session has: programs that
+// find none start one of their own (gnome-clocks under dbus-run-session, Qt through
+// dbus-launch), which is not what they cost on a desktop. Services it starts stay up, shared.
+async function startSessionBus() {
+  const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "ignore"] });
+  const address = await new Promise((resolve, reject) => {
+    let text = "";
+    daemon.stdout.on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve(text.split("\n")[0].trim());
+    });
+    daemon.on("exit", (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
+  });
+  return {
+    env: () => ({ DBUS_SESSION_BUS_ADDRESS: address }),
+    stop: () => daemon.kill(),
   };
 }
 
@@ -269,5 +289,5 @@ function loadAverage() {
 module.exports = {
   ENGINE, OFFSET_TABLE, median, medianOf, inProgram, inChromium,
   TICKS_PER_SECOND, processTree, treeTicks, threadTicks, treePssMiB, treeDistinctMiB, cpuOver,
-  stockClockInstalled, startStockClock, stopGroup, alternate, loadAverage,
+  stockClockInstalled, startStockClock, startSessionBus, stopGroup, alternate, loadAverage,
 };

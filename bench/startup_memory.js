@@ -2,13 +2,15 @@
 // on one private desktop. The start-up time ends when the X server maps the main window's frame,
 // as `xev` reports it; an xdotool poll only finds the window, since one xdotool call takes about
 // 90 ms on Xvfb. Memory is taken 10 s after start, both ways: PSS, and the tree's resident pages
-// each counted once. Prints medians and ratios; asserts nothing.
+// each counted once. Both run on one session bus started before them, as on a desktop. Prints
+// medians and ratios; asserts nothing.
 // Usage: node bench/startup_memory.js [rounds]   (root, for the page frame numbers)
 "use strict";
 const { spawn, execFile } = require("node:child_process");
 const execFileAsync = require("node:util").promisify(execFile);
 const { Desktop, User, BINARY, sleep } = require("../tests/e2e/harness");
-const { medianOf, treePssMiB, treeDistinctMiB, stockClockInstalled, startStockClock, stopGroup, alternate, loadAverage } =
+const { medianOf, treePssMiB, treeDistinctMiB, stockClockInstalled, startStockClock, startSessionBus, stopGroup, alternate,
+  loadAverage } =
   require("./engines");
 
 const ROUNDS = Number(process.argv[2] || 5);
@@ -53,8 +55,8 @@ async function measure(desktop, start) {
   return result;
 }
 
-function startOurs(desktop, user) {
-  const child = spawn(BINARY, [], { env: desktop.env(user.env()), cwd: user.home, stdio: "ignore", detached: true });
+function startOurs(desktop, user, bus) {
+  const child = spawn(BINARY, [], { env: desktop.env(user.env(bus)), cwd: user.home, stdio: "ignore", detached: true });
   return {
     pid: child.pid,
     find: ["--pid", String(child.pid), "--name", "^Harvella World Clock$"],
@@ -72,9 +74,10 @@ function ratio(ours, theirs) {
 
 (async () => {
   const desktop = await new Desktop({ tray: true }).start();
+  const bus = await startSessionBus();
   try {
-    const measures = { ours: () => measure(desktop, (user) => startOurs(desktop, user)) };
-    if (stockClockInstalled()) measures.stock = () => measure(desktop, (user) => startStockClock(desktop, user));
+    const measures = { ours: () => measure(desktop, (user) => startOurs(desktop, user, bus.env())) };
+    if (stockClockInstalled()) measures.stock = () => measure(desktop, (user) => startStockClock(desktop, user, bus.env()));
     const load = [loadAverage()];
     const results = await alternate(ROUNDS, measures);
     load.push(loadAverage());
@@ -94,6 +97,7 @@ function ratio(ours, theirs) {
     }
     if (results.ours.some((r) => r.distinctMiB === null)) console.log("(resident pages need root to read page frame numbers)");
   } finally {
+    bus.stop();
     await desktop.stop();
   }
 })().catch((error) => {
