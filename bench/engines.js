@@ -5,7 +5,7 @@
 "use strict";
 const { spawn, spawnSync } = require("node:child_process");
 const fs = require("node:fs");
-const { Desktop, User, App, sleep } = require("../tests/e2e/harness");
+const { Desktop, User, App, sleep, startBusDaemon } = require("../tests/e2e/harness");
 const { startServer, launchBrowser } = require("../tests/ui/browser/harness");
 
 // Page expressions: the engine's version, and the shell's offset table for the catalog's
@@ -238,18 +238,10 @@ function startStockClock(desktop, user, bus = null) {
 // find none start one of their own (gnome-clocks under dbus-run-session, Qt through
 // dbus-launch), which is not what they cost on a desktop. Services it starts stay up, shared.
 async function startSessionBus() {
-  const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "ignore"] });
-  const address = await new Promise((resolve, reject) => {
-    let text = "";
-    daemon.stdout.on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) resolve(text.split("\n")[0].trim());
-    });
-    daemon.on("exit", (code) => reject(new Error(`dbus-daemon exited with ${code}`)));
-  });
+  const bus = await startBusDaemon(["--session"]);
   return {
-    env: () => ({ DBUS_SESSION_BUS_ADDRESS: address }),
-    stop: () => daemon.kill(),
+    env: () => ({ DBUS_SESSION_BUS_ADDRESS: bus.address }),
+    stop: () => bus.process.kill(),
   };
 }
 

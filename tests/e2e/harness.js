@@ -27,9 +27,9 @@ async function waitFor(what, predicate, timeoutMs = 15000, stepMs = 100) {
   }
 }
 
-// The program sees an X11 session with no session bus, whatever desktop runs the tests: a
-// test that wants Wayland's hot key or a status-notifier panel says so.
-const X11_SESSION = { XDG_SESSION_TYPE: "x11", WAYLAND_DISPLAY: undefined, DBUS_SESSION_BUS_ADDRESS: undefined };
+// The program sees an X11 session with the desktop's empty session bus, whatever desktop runs
+// the tests: a test that wants Wayland's hot key or a status-notifier panel says so.
+const X11_SESSION = { XDG_SESSION_TYPE: "x11", WAYLAND_DISPLAY: undefined };
 
 // An environment without the variables set to undefined, which child processes must not see.
 function withoutUnset(env) {
@@ -57,7 +57,19 @@ function xpropText(output, name) {
   return Buffer.from(bytes).toString("utf8");
 }
 
-// One X session: Xvfb, openbox, xcompmgr and (optionally) trayer.
+// A dbus-daemon with the configuration `configArgs` name; answers {address, process}.
+async function startBusDaemon(configArgs) {
+  const bus = spawn("dbus-daemon", [...configArgs, "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "ignore"] });
+  let printed = "";
+  bus.stdout.on("data", (chunk) => (printed += chunk));
+  await waitFor("the session bus", () => printed.includes("\n") || bus.exitCode !== null);
+  if (!printed.includes("\n")) throw new Error(`dbus-daemon ${configArgs.join(" ")} exited with ${bus.exitCode}`);
+  return { address: printed.split("\n")[0].trim(), process: bus };
+}
+
+// One X session: Xvfb, openbox, xcompmgr, (optionally) trayer, and a session bus with no
+// services on it. Without a bus, each program that wants one launches a bus of its own through
+// dbus-launch, which outlives the session.
 class Desktop {
   constructor({ dpi = 96, width = 1920, height = 1080, tray = true } = {}) {
     this.options = { dpi, width, height, tray };
@@ -65,6 +77,7 @@ class Desktop {
   }
 
   async start() {
+    this.busAddress = await this.startBus();
     const n = freeDisplay();
     this.display = `:${n}`;
     const { width, height, dpi } = this.options;
@@ -86,6 +99,12 @@ class Desktop {
     return this;
   }
 
+  async startBus() {
+    const bus = await startBusDaemon(["--config-file", path.join(__dirname, "private_bus.conf")]);
+    this.children.push(bus.process);
+    return bus.address;
+  }
+
   workAreaHeight() {
     const area = this.x(["xprop", "-root", "_NET_WORKAREA"]).match(/=\s*\d+, \d+, \d+, (\d+)/);
     return area ? Number(area[1]) : Infinity;
@@ -103,7 +122,7 @@ class Desktop {
   }
 
   env(extra = {}) {
-    return { ...process.env, DISPLAY: this.display, ...extra };
+    return { ...process.env, DISPLAY: this.display, DBUS_SESSION_BUS_ADDRESS: this.busAddress, ...extra };
   }
 
   // Runs an X client and answers its standard output ("" on failure); a client that hangs is
@@ -355,5 +374,6 @@ function useSession(desktopOptions = {}) {
 }
 
 module.exports = {
+  startBusDaemon,
   xpropText, Desktop, User, App, useSession, waitFor, waitForPageFit, sleep, programProcesses, BINARY, ROOT, BUNDLE_ID, execFileSync,
 };
