@@ -169,14 +169,17 @@ test("in a smaller card the running digits are handed over in window pixels, zoo
   assert.equal(await page.getAttribute("#card", "data-size"), "s");
   // The page hands over once it has been still for 400 ms; the board's own start-up work (fonts,
   // pictures, sizing) arrives in real time and starts the wait anew. The board itself is built
-  // once its faces have loaded, in real time too, which the fake clock does not wait for.
+  // once its faces have loaded, in real time too, which the fake clock does not wait for: a
+  // hand-over before that measured the medium card, and the built board takes it back.
   await page.waitForSelector("#list .row");
-  for (let waited = 0; !(await opened.calls("place_readout")).length; waited += 100) {
+  const earlier = (await opened.calls("place_readout")).length;
+  const handedOver = async () => (await opened.calls("place_readout")).slice(earlier).map((c) => c.args).find((a) => a.on);
+  for (let waited = 0; !(await handedOver()); waited += 100) {
     assert.ok(waited < 10000, "handed over once the page is still");
     await page.clock.runFor(100);
     await nextTask(page);
   }
-  const [place] = (await opened.calls("place_readout")).map((c) => c.args);
+  const place = await handedOver();
   assert.equal(place.wholeSize.toFixed(2), "25.20");
   assert.equal(place.fractionSize.toFixed(2), "11.70");
   // Where the shell will draw is where the page's digits are hit.
