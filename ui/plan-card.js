@@ -55,6 +55,7 @@
   }
 
   boardHooks.instant = () => shiftedInstant(Date.now(), shift);
+  boardHooks.lookAt = (instant) => setShift(shiftTo(Date.now(), instant));
 
   function step(direction, hour) {
     if (!S || !S.cities.length) return;
@@ -143,10 +144,12 @@
         box.className = "plan";
         row.querySelector(".info").appendChild(box);
       }
-      const key = [e.c.id, h.id, h.tz, quarter, S.hour12, S.workStart, S.workEnd].join("|");
+      const key = JSON.stringify([e.c, h, quarter, S.hour12, S.workStart, S.workEnd, S.publicHolidays, e.st]);
       if (planKeys.get(row) === key && box.isConnected) return;
       planKeys.set(row, key);
-      const lines = [goodTimeLine(h, e.c, lastShown)].concat(clockChangeLines(h, e.c, lastShown)).filter(Boolean);
+      const lines = [holidayLine(e), ownHoursLine(e.c), goodTimeLine(h, e.c, lastShown)]
+        .concat(clockChangeLines(h, e.c, lastShown))
+        .filter(Boolean);
       box.replaceChildren(...lines.map(lineElement));
     });
   }

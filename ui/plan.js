@@ -32,6 +32,13 @@ function shiftedInstant(now, shift) {
   return (Math.ceil(now / QUARTER_MS) - 1) * QUARTER_MS + (shift + PLAN_STEP_MIN) * 60000;
 }
 
+// The shift that shows `target`, a whole quarter hour (the inverse of shiftedInstant).
+function shiftTo(now, target) {
+  if (target > now) return clampShift((target - (Math.floor(now / QUARTER_MS) + 1) * QUARTER_MS) / 60000 + PLAN_STEP_MIN);
+  if (target < now - QUARTER_MS) return clampShift((target - (Math.ceil(now / QUARTER_MS) - 1) * QUARTER_MS) / 60000 - PLAN_STEP_MIN);
+  return 0;
+}
+
 function spanParts(minutes) {
   const a = Math.abs(minutes);
   return { d: Math.floor(a / 1440), h: Math.floor((a % 1440) / 60), m: a % 60 };
@@ -115,10 +122,11 @@ function localAt(line, t) {
   return { ms, day, h: Math.floor(minute / 60), m: minute % 60, dow: (((day + 4) % 7) + 7) % 7 };
 }
 
-// The status rule of the rows: work hours, weekend days and the night window all count.
+// The status rule of the rows: work hours, weekend days, public holidays and the night window
+// all count.
 function worksAt(city, line, t) {
   const l = localAt(line, t);
-  return statusOf(city, l.h + l.m / 60, l.dow).k === "work";
+  return statusOf(city, l.h + l.m / 60, l.dow, l.day).k === "work";
 }
 
 function clockText(l) {
@@ -181,6 +189,25 @@ function goodTimeLine(home, city, from) {
   if (found.now) return planLine("Good time now, until ", clockText(here(found.until)) + " · " + there(found.until));
   const pair = relativeDay(here(found.at), here(from)) + " " + clockText(here(found.at)) + " · " + there(found.at);
   return planLine(found.never ? "No shared work hours. Their day starts " : "Next good time: ", pair);
+}
+
+/* ---- Whose day it is ---- */
+
+// "Public holiday: New Year’s Day" for a row whose status is the holiday.
+function holidayLine(entry) {
+  return entry && entry.st.k === "holiday" ? planLine("Public holiday: ", entry.st.name) : null;
+}
+
+function daysText(days) {
+  return days.length ? days.map((d) => DAYS[d]).join(", ") : "none";
+}
+
+// A row with hours of its own says so: "Works 11:00 AM – 8:00 PM · weekend Fri, Sat".
+function ownHoursLine(city) {
+  const hours = hoursOf(city, S);
+  if (!hours.own) return null;
+  const at = (h) => clockText({ h, m: 0 });
+  return planLine("Works ", at(hours.start) + " \u2013 " + at(hours.end) + " \u00b7 weekend " + daysText(hours.weekend));
 }
 
 /* ---- Clock changes ahead ---- */
@@ -249,11 +276,17 @@ if (typeof module !== "undefined") {
     PLAN_LIMIT_MIN,
     clampShift,
     shiftedInstant,
+    shiftTo,
     shiftText,
     shiftSpeech,
     offsetTimeline,
+    localAt,
+    worksAt,
+    clockText,
     nextGoodTime,
     goodTimeLine,
+    holidayLine,
+    ownHoursLine,
     diffChangeText,
     clockChangeLines,
     boardText,
