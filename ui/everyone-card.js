@@ -37,7 +37,7 @@
     const k = key(shown);
     if (k === drawnKey) return;
     drawnKey = k;
-    const slot = everyoneSlot(S.cities, shown);
+    const slot = everyoneSlot(S.cities, shown, h.id);
     target = everyoneTarget(slot, shown);
     line.textContent = everyoneText(slot, h.tz, shown, !card.classList.contains("looking-ahead"));
     line.hidden = !slot;

@@ -1,9 +1,9 @@
 /* A time for everyone: the next stretch within the coming week when every row of the board is
-   within its own work hours, or, when there is none, the quarter hour when most of them are and
-   who is left out. Pure, over plan.js's local times and the rows' status rule; Node tests
+   within its own work hours, or, when there is none, the least bad quarter hour and who is left
+   out. Pure, over plan.js's local times and the rows' status rule; Node tests
    require() it. Classic page script loaded after plan.js. */
 
-if (typeof module !== "undefined" && typeof worksAt === "undefined") {
+if (typeof module !== "undefined" && typeof localAt === "undefined") {
   Object.assign(globalThis, require("./app.js"), require("./plan.js"));
 }
 
@@ -12,29 +12,40 @@ const EVERYONE_STEP_MS = 15 * 60000;
 const EVERYONE_BACK_MS = 86400000; // how far back a stretch under way is traced to its start
 
 // { start, end } of the first stretch from `from` on (start ≤ from when one is under way), or
-// { best, outside } when there is none: the first quarter hour with the most rows at work and
-// the cities that are not. Null for fewer than two cities.
-function everyoneSlot(cities, from) {
+// { best, outside } when there is none: the least bad quarter hour, the first with the most
+// rows at work, then with home among them, then with the fewest asleep, and the cities not at
+// work then. Null for fewer than two cities.
+function everyoneSlot(cities, from, homeId) {
   if (!cities || cities.length < 2) return null;
   const first = Math.floor(from / EVERYONE_STEP_MS) * EVERYONE_STEP_MS;
   const end = first + EVERYONE_DAYS * 86400000;
   const lines = cities.map((c) => offsetTimeline(c.tz, first - EVERYONE_BACK_MS, end + EVERYONE_STEP_MS));
-  const working = (t) => cities.map((c, i) => worksAt(c, lines[i], t));
-  const all = (t) => working(t).every(Boolean);
+  const states = (t) => cities.map((c, i) => {
+    const l = localAt(lines[i], t);
+    return statusOf(c, l.h + l.m / 60, l.dow, l.day).k;
+  });
+  const all = (t) => states(t).every((k) => k === "work");
+  const homeIndex = Math.max(0, cities.findIndex((c) => c.id === homeId));
   let best = null;
   for (let t = first; t < end; t += EVERYONE_STEP_MS) {
-    const w = working(t);
-    const count = w.filter(Boolean).length;
-    if (count === cities.length) {
+    const k = states(t);
+    const working = k.filter((x) => x === "work").length;
+    if (working === cities.length) {
       let start = t;
       while (start > first - EVERYONE_BACK_MS && all(start - EVERYONE_STEP_MS)) start -= EVERYONE_STEP_MS;
       let stop = t + EVERYONE_STEP_MS;
       while (stop < end + EVERYONE_BACK_MS && all(stop)) stop += EVERYONE_STEP_MS;
       return { start, end: stop };
     }
-    if (!best || count > best.count) best = { at: t, count, outside: cities.filter((c, i) => !w[i]) };
+    const score = [working, k[homeIndex] === "work" ? 1 : 0, -k.filter((x) => x === "sleep").length];
+    if (!best || isBetter(score, best.score)) best = { at: t, score, outside: cities.filter((c, i) => k[i] !== "work") };
   }
   return { best: best.at, outside: best.outside };
+}
+
+function isBetter(a, b) {
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return a[i] > b[i];
+  return false;
 }
 
 // A weekday and a time at home: "Tue 3:00 PM".
