@@ -927,6 +927,8 @@ function renderSettings() {
     " – " +
     '<select id="we" aria-label="Work hours end">' + hourOptions(13, 23, S.workEnd) + "</select></span></div>" +
     switchRow("Public holidays", "publicHolidays", S.publicHolidays !== false, "set") +
+    '<div class="set-row"><span class="lbl">Look ahead<small>Scroll over the clocks, or Alt+\u2190 / Alt+\u2192; ' +
+    "hours: Alt+Page Up / Alt+Page Down; back to now: Esc</small></span></div>" +
     '<div class="set-row"><label class="lbl" for="op">Opacity</label>' +
     '<input type="range" id="op" min="40" max="100" step="1" value="' + opacity + '"></div>' +
     switchRow("Always on top", "alwaysOnTop", !!OS.alwaysOnTop) +

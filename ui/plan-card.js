@@ -18,6 +18,7 @@
   let shift = 0; // minutes, whole quarters
   let returnTimer = 0;
   let wheelRest = 0;
+  let notchPx = Infinity;
   let lastEntries = [];
   let lastShown = 0;
   const planKeys = new WeakMap(); // row -> what its planning lines were computed for
@@ -32,7 +33,8 @@
     '<span class="ahead-speech" aria-live="polite"></span>' +
     '<button type="button" class="ahead-now" title="Back to now (Esc)">Now</button>';
   live.after(ahead);
-  live.parentElement.title = "Scroll over the clocks, or press Alt+\u2192 and Alt+\u2190, to look ahead";
+  live.parentElement.title =
+    "Scroll over the clocks, or press Alt+\u2192 and Alt+\u2190 (hours: Alt+Page Down and Alt+Page Up), to look ahead";
   const aheadShift = ahead.querySelector(".ahead-shift");
   const aheadSpeech = ahead.querySelector(".ahead-speech");
 
@@ -57,9 +59,10 @@
   boardHooks.instant = () => shiftedInstant(Date.now(), shift);
   boardHooks.lookAt = (instant) => setShift(shiftTo(Date.now(), instant));
 
-  function step(direction, hour) {
+  // `steps` whole steps, negative back in time.
+  function step(steps, hour) {
     if (!S || !S.cities.length) return;
-    setShift(shift + direction * (hour ? PLAN_HOUR_MIN : PLAN_STEP_MIN));
+    setShift(shift + steps * (hour ? PLAN_HOUR_MIN : PLAN_STEP_MIN));
   }
 
   function isTextField(target) {
@@ -75,8 +78,16 @@
       if (!delta) return;
       e.preventDefault();
       wheelRest = Math.sign(delta) === Math.sign(wheelRest) ? wheelRest + delta : delta;
-      if (e.deltaMode === 0 && Math.abs(wheelRest) < WHEEL_NOTCH) return;
-      step(Math.sign(wheelRest), e.shiftKey);
+      if (e.deltaMode !== 0) {
+        step(Math.sign(delta), e.shiftKey);
+        wheelRest = 0;
+        return;
+      }
+      if (Math.abs(wheelRest) < WHEEL_NOTCH) return;
+      // A fast wheel arrives as fewer events carrying several notches each: one step a notch,
+      // the notch being the smallest whole one this wheel has sent.
+      if (Math.abs(delta) >= WHEEL_NOTCH) notchPx = Math.min(notchPx, Math.abs(delta));
+      step(Math.sign(wheelRest) * Math.max(1, Math.round(Math.abs(wheelRest) / notchPx)), e.shiftKey);
       wheelRest = 0;
     },
     { passive: false },
@@ -110,6 +121,11 @@
     if (e.altKey && !mod && (e.key === "ArrowRight" || e.key === "ArrowLeft")) {
       e.preventDefault(); // Alt+Left would otherwise go back in the page's history
       step(e.key === "ArrowRight" ? 1 : -1, e.shiftKey);
+    } else if (e.altKey && !mod && (e.key === "PageDown" || e.key === "PageUp")) {
+      // Hours without Shift: some desktops take Shift+Alt+arrows for moving windows between
+      // workspaces.
+      e.preventDefault();
+      step(e.key === "PageDown" ? 1 : -1, true);
     } else if (mod && !e.altKey && !e.shiftKey && (e.key === "c" || e.key === "C")) {
       const selection = window.getSelection();
       if (selection && !selection.isCollapsed && String(selection)) return;
@@ -144,10 +160,11 @@
         box.className = "plan";
         row.querySelector(".info").appendChild(box);
       }
-      const key = JSON.stringify([e.c, h, quarter, S.hour12, S.workStart, S.workEnd, S.publicHolidays, e.st]);
+      const ahead = shift !== 0;
+      const key = JSON.stringify([e.c, h, quarter, ahead, S.hour12, S.workStart, S.workEnd, S.publicHolidays, e.st]);
       if (planKeys.get(row) === key && box.isConnected) return;
       planKeys.set(row, key);
-      const lines = [holidayLine(e), ownHoursLine(e.c), goodTimeLine(h, e.c, lastShown)]
+      const lines = [holidayLine(e), ownHoursLine(e.c), goodTimeLine(h, e.c, lastShown, ahead)]
         .concat(clockChangeLines(h, e.c, lastShown))
         .filter(Boolean);
       box.replaceChildren(...lines.map(lineElement));

@@ -155,7 +155,7 @@ function relativeDay(l, fromLocal) {
 // quarters), so quarter steps find the exact start.
 // Answers { now: true, until } while both are at work at `from`, { at } for the first shared
 // start within the horizon, { never: true, at } with the city's next work start when the two
-// work days do not meet, or null.
+// work days do not meet (with `until` instead while the city is at work at `from`), or null.
 function nextGoodTime(home, city, from, days) {
   const end = from + (days === undefined ? GOOD_TIME_DAYS : days) * DAY_MS;
   const homeLine = offsetTimeline(home.tz, from - QUARTER_MS, end);
@@ -164,12 +164,14 @@ function nextGoodTime(home, city, from, days) {
   const good = (t) => worksAt(home, homeLine, t) && cityWorks(t);
   const first = (Math.floor(from / QUARTER_MS) + 1) * QUARTER_MS;
   const found = (result) => Object.assign(result, { homeLine, cityLine });
-  if (good(from)) {
+  const stretchEnd = (works) => {
     let t = first;
-    while (t < end && good(t)) t += QUARTER_MS;
-    return found({ now: true, until: t });
-  }
+    while (t < end && works(t)) t += QUARTER_MS;
+    return t;
+  };
+  if (good(from)) return found({ now: true, until: stretchEnd(good) });
   for (let t = first; t <= end; t += QUARTER_MS) if (good(t)) return found({ at: t });
+  if (cityWorks(from)) return found({ never: true, until: stretchEnd(cityWorks) });
   for (let t = first; t <= end; t += QUARTER_MS) {
     if (cityWorks(t) && !cityWorks(t - QUARTER_MS)) return found({ never: true, at: t });
   }
@@ -179,15 +181,25 @@ function nextGoodTime(home, city, from, days) {
 // A planning line: its lead ("Next good time: ") and the times, which the card keeps on one line.
 const planLine = (lead, value) => ({ lead, value, text: lead + value });
 
-// The line in a row's details; null for the home row.
-function goodTimeLine(home, city, from) {
+// The line in a row's details; null for the home row. `ahead`: the moment shown is not now,
+// so nothing says "now" or "today".
+function goodTimeLine(home, city, from, ahead) {
   if (!home || !city || home.id === city.id) return null;
   const found = nextGoodTime(home, city, from);
   if (!found) return null;
   const here = (t) => localAt(found.homeLine, t);
-  const there = (t) => clockText(localAt(found.cityLine, t)) + " there";
-  if (found.now) return planLine("Good time now, until ", clockText(here(found.until)) + " · " + there(found.until));
-  const pair = relativeDay(here(found.at), here(from)) + " " + clockText(here(found.at)) + " · " + there(found.at);
+  // The city's weekday where its date is not home's: "Mon 12:00 PM · Tue 9:00 AM there".
+  const there = (t) => {
+    const l = localAt(found.cityLine, t);
+    return (l.day !== here(t).day ? DAYS[l.dow] + " " : "") + clockText(l) + " there";
+  };
+  const day = (t) => (ahead ? DAYS[here(t).dow] : relativeDay(here(t), here(from)));
+  const until = (t) => (ahead ? day(t) + " " : "") + clockText(here(t)) + " · " + there(t);
+  if (found.now) return planLine(ahead ? "Good time then, until " : "Good time now, until ", until(found.until));
+  if (found.never && found.until) {
+    return planLine(ahead ? "No shared work hours. They work then, until " : "No shared work hours. They work now, until ", until(found.until));
+  }
+  const pair = day(found.at) + " " + clockText(here(found.at)) + " · " + there(found.at);
   return planLine(found.never ? "No shared work hours. Their day starts " : "Next good time: ", pair);
 }
 
@@ -258,10 +270,11 @@ function clockChangeLines(home, city, from, days) {
 
 /* ---- The board as text ---- */
 
-// One line per city, as the rows show it at that instant: "Berlin · 3:05 PM · Wed, Mar 11 · UTC +1".
+// One line per city, as the rows show it at that instant: "Berlin · 3:05 PM · Wed, Mar 11 · UTC +1",
+// "Ana (New York) · 3:18 PM · …" for a row with a label.
 function boardText(entries) {
   return entries
-    .map((e) => [e.c.label || e.c.name, clockText(e), e.date, fmtOff(e.off)].join(" · "))
+    .map((e) => [e.c.label ? e.c.label + " (" + e.c.name + ")" : e.c.name, clockText(e), e.date, fmtOff(e.off)].join(" · "))
     .join("\n");
 }
 
