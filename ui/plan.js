@@ -210,8 +210,10 @@ function holidayLine(entry) {
   return entry && entry.st.k === "holiday" ? planLine("Public holiday: ", entry.st.name) : null;
 }
 
+// Week order from Monday, so that a weekend reads "Sat, Sun".
 function daysText(days) {
-  return days.length ? days.map((d) => DAYS[d]).join(", ") : "none";
+  const fromMonday = days.slice().sort((a, b) => ((a + 6) % 7) - ((b + 6) % 7));
+  return days.length ? fromMonday.map((d) => DAYS[d]).join(", ") : "none";
 }
 
 // A row with hours of its own says so: "Works 11:00 AM – 8:00 PM · weekend Fri, Sat".

@@ -32,7 +32,7 @@
       const on = hours.weekend.includes(d);
       return (
         '<button type="button" class="oh-day' + (on ? " on" : "") + '" data-day="' + d + '" aria-pressed="' + on +
-        '" title="' + DAY_NAMES[d] + '">' + letter + "</button>"
+        '" title="' + DAY_NAMES[d] + '" aria-label="' + DAY_NAMES[d] + '">' + letter + "</button>"
       );
     }).join("");
     return (
