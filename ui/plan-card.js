@@ -9,6 +9,8 @@
   const WHEEL_NOTCH = 50; // a mouse notch is 53 to 120 pixels; touch pads send a little at a time
   const NO_LOOK = ".panel, .pocket, .mod-manager, .toast";
   const TEXT_FIELD = "input, textarea, select";
+  // Shown in the details until the first look ahead: the header's tooltip alone went unfound.
+  const LOOK_AHEAD_HINT = planLine("Look ahead: ", "scroll over the clocks, or Alt+\u2192");
 
   const card = $("card");
   const list = $("list");
@@ -49,6 +51,10 @@
   function setShift(next) {
     const value = clampShift(next);
     clearTimeout(returnTimer);
+    if (value && S && !S.lookAheadUsed) {
+      S.lookAheadUsed = true; // the details stop showing how to look ahead
+      save();
+    }
     if (value) returnTimer = setTimeout(() => setShift(0), RETURN_AFTER_MS);
     if (value === shift) return;
     shift = value;
@@ -161,11 +167,11 @@
         row.querySelector(".info").appendChild(box);
       }
       const ahead = shift !== 0;
-      const key = JSON.stringify([e.c, h, quarter, ahead, S.hour12, S.workStart, S.workEnd, S.publicHolidays, e.st]);
+      const key = JSON.stringify([e.c, h, quarter, ahead, S.hour12, S.workStart, S.workEnd, S.publicHolidays, S.lookAheadUsed, e.st]);
       if (planKeys.get(row) === key && box.isConnected) return;
       planKeys.set(row, key);
       const lines = [holidayLine(e), ownHoursLine(e.c), goodTimeLine(h, e.c, lastShown, ahead)]
-        .concat(clockChangeLines(h, e.c, lastShown))
+        .concat(clockChangeLines(h, e.c, lastShown), S.lookAheadUsed ? [] : [LOOK_AHEAD_HINT])
         .filter(Boolean);
       box.replaceChildren(...lines.map(lineElement));
     });

@@ -64,7 +64,7 @@
     box.className = "own-hours";
     box.setAttribute("role", "group");
     box.setAttribute("aria-label", "Own work hours");
-    row.querySelector(".sub").after(box);
+    row.querySelector(".pw").after(box);
     draw(row, box);
     box.querySelector(".oh-start").focus();
   }

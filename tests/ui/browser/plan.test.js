@@ -227,6 +227,20 @@ describe("planning lines in a row's details", () => {
   });
 });
 
+describe("finding the look-ahead", () => {
+  test("the details say how to look ahead until it is first used, which is remembered", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin"), city("New York")], { lookAheadUsed: undefined }) } });
+    const { page } = w;
+    await page.click("#list .row >> nth=1 >> .nm");
+    const last = async () => (await w.plans())[1].slice(-1)[0];
+    assert.equal(await last(), "Look ahead: scroll over the clocks, or Alt+\u2192");
+    await page.keyboard.press("Alt+ArrowRight");
+    assert.notEqual(await last(), "Look ahead: scroll over the clocks, or Alt+\u2192");
+    assert.equal(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), KEY)).lookAheadUsed, true);
+    await w.close();
+  });
+});
+
 describe("copy as text", () => {
   test("Ctrl+C copies the board through the shell, shifted while looking ahead", async () => {
     const ana = { ...city("Berlin"), label: "Ana" };
