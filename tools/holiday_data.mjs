@@ -3,8 +3,8 @@
 //   registerHolidays("GB", [["New Year’s Day", "20260101 20270101 …"], …]);
 // Whole days only: a holiday that starts at noon (half days) is left out; one that starts the
 // evening before (the Islamic and Hebrew calendars) counts from its first whole day.
-// Usage: node holiday_data.mjs --list            the country codes, one a line
-//        node holiday_data.mjs OUT_DIR FIRST LAST   the files
+// Usage: node holiday_data.mjs --list                       the country codes, one a line
+//        node holiday_data.mjs OUT_DIR FIRST LAST [CODE…]   the files (of these countries only)
 import fs from "node:fs";
 import path from "node:path";
 import Holidays from "date-holidays";
@@ -15,7 +15,7 @@ if (process.argv[2] === "--list") {
   process.exit(0);
 }
 
-const [outDir, firstArg, lastArg] = process.argv.slice(2);
+const [outDir, firstArg, lastArg, ...only] = process.argv.slice(2);
 const first = Number(firstArg);
 const last = Number(lastArg);
 if (!outDir || !Number.isInteger(first) || !Number.isInteger(last) || first > last) {
@@ -45,7 +45,7 @@ function countryRows(code) {
 
 const header = "// date-holidays data, CC BY-SA 4.0\n";
 fs.mkdirSync(outDir, { recursive: true });
-for (const code of codes) {
+for (const code of only.length ? only : codes) {
   const rows = countryRows(code);
   const body = "registerHolidays(" + JSON.stringify(code) + ", " + JSON.stringify(rows) + ");\n";
   fs.writeFileSync(path.join(outDir, code + ".js"), header + body);
