@@ -51,6 +51,7 @@
     const city = cityOf(row);
     if (!city) return box.remove();
     box.innerHTML = editorMarkup(city);
+    box.dataset.hour12 = String(S.hour12);
   }
 
   function open(row) {
@@ -122,6 +123,13 @@
       city[key] = hour;
     });
     box.querySelector("." + select.className).focus();
+  });
+
+  // An open editor follows the clock format.
+  boardHooks.after.push(() => {
+    list.querySelectorAll(".own-hours").forEach((box) => {
+      if (box.dataset.hour12 !== String(S.hour12)) draw(box.closest(".row"), box);
+    });
   });
 
   // Escape closes the editor alone, not an open panel.

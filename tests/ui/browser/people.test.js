@@ -89,8 +89,14 @@ describe("a row's own hours", () => {
     assert.deepEqual((await w.stored()).cities[1].weekend, [0, 3, 6]);
     assert.equal((await w.pills())[1], "Weekend");
 
-    // Escape closes the editor and nothing else.
+    // The editor follows the clock format.
     await page.click("#btn-settings");
+    await page.click('.seg[data-key="hour12"] button[data-v="false"]');
+    assert.equal(await page.$eval(".own-hours .oh-start", (s) => s.selectedOptions[0].text), "11:00");
+    await page.click('.seg[data-key="hour12"] button[data-v="true"]');
+    assert.equal(await page.$eval(".own-hours .oh-start", (s) => s.selectedOptions[0].text), "11:00 AM");
+
+    // Escape closes the editor and nothing else.
     await page.focus(`${editor} >> .oh-end`);
     await page.keyboard.press("Escape");
     assert.equal(await page.locator(editor).count(), 0);
