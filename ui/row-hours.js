@@ -65,6 +65,8 @@
     box.className = "own-hours";
     box.setAttribute("role", "group");
     box.setAttribute("aria-label", "Own work hours");
+    // Two quick clicks on a day are two toggles, not the row's double-click that renames it.
+    box.addEventListener("dblclick", (e) => e.stopPropagation());
     row.querySelector(".pw").after(box);
     draw(row, box);
     box.querySelector(".oh-start").focus();

@@ -83,6 +83,13 @@ describe("a row's own hours", () => {
     assert.equal(plans[1], "Good time now, until 3:30 PM \u00b7 8:00 PM there");
     assert.equal(await w.everyone(), "Everyone: now until 3:30 PM");
 
+    // Two quick clicks in the editor are not the row's double-click that opens the name field;
+    // on a day they toggle it twice.
+    await page.dblclick(`${editor} >> .oh-lbl`);
+    await page.dblclick(`${editor} >> .oh-day[data-day="1"]`);
+    assert.equal(await page.locator("input.rename").count(), 0);
+    assert.equal((await w.stored()).cities[1].weekend.join(), "0,6");
+
     // Wednesday off: the weekend days are toggles.
     await page.click(`${editor} >> .oh-day[data-day="3"]`);
     assert.equal(await page.getAttribute(`${editor} >> .oh-day[data-day="3"]`, "aria-pressed"), "true");
