@@ -32,9 +32,30 @@ async function inPageHost() {
           await (await w.page.$("#card")).screenshot({ path: file });
           await w.close();
         }
+    for (const theme of ["forest", "paper"]) await people(host, server, theme);
   } finally {
     await host.close();
   }
+}
+
+// New Year's Day: London's holiday named in its details, a teammate with hours of their own and
+// the row's hours editor open, and the Everyone line.
+async function people(host, server, theme) {
+  const city = (name, own) => ({ ...CATALOG.find((c) => c.name === name), ...own });
+  const cities = [city("London"), city("Bengaluru", { label: "Priya", workStart: 11, workEnd: 20, weekend: [0] }),
+    city("New York"), city("Riyadh")];
+  const w = await openPage(host, server, "index.html", {
+    now: Date.UTC(2027, 0, 1, 14, 0),
+    storage: { "hv-world-clock": JSON.stringify({ version: 1, cities, homeId: cities[0].id, hour12: true, workStart: 9,
+      workEnd: 18, theme, size: "m", density: "scenic" }) },
+  });
+  await w.page.waitForFunction(() => document.querySelector(".row .pill")?.textContent === "Public holiday");
+  await w.page.click("#list .row >> nth=0 >> .nm");
+  await w.page.click("#list .row >> nth=1 >> .nm");
+  await w.page.click('#list .row >> nth=1 >> button[data-act="hours"]');
+  await w.page.clock.runFor(1500);
+  await (await w.page.$("#card")).screenshot({ path: path.join(OUT, `pages-people-${theme}.png`) });
+  await w.close();
 }
 
 async function inProgram() {

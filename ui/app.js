@@ -2,13 +2,20 @@
    1. Model: settings record, start-up merge, time-zone arithmetic, formatting, status, snapshot.
    2. Board: the card, its rows, the city search and the settings panel (DOM; only reached
       from the boot), with the pure helpers they share kept apart for Node tests.
-   Classic page script loaded after cities.js, zones.js, scene.js and bridge.js, whose globals
-   it uses.
+   Classic page script loaded after cities.js, zones.js, workdays.js, scene.js and bridge.js,
+   whose globals it uses.
    The model never touches the DOM, so Node tests can require() this file. */
 
 // Under Node the earlier page scripts are modules: give this file the globals they provide.
 if (typeof module !== "undefined" && typeof zoneIds === "undefined") {
-  Object.assign(globalThis, require("./cities.js"), require("./zones.js"), require("./scene.js"), require("./bridge.js"));
+  Object.assign(
+    globalThis,
+    require("./cities.js"),
+    require("./zones.js"),
+    require("./workdays.js"),
+    require("./scene.js"),
+    require("./bridge.js"),
+  );
 }
 
 /* ===================================================================== */
@@ -21,22 +28,6 @@ const MON = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct
 const DEFAULT_PICKS = ["New York", "London", "Dubai", "Tokyo", "San Francisco", "Singapore"];
 const CITY_KEYS = ["id", "name", "country", "tz", "code", "landmark", "label"];
 const DAY_MS = 86400000;
-
-// Weekend days (0 = Sunday) by country as the catalog spells it; any other country: [0, 6].
-const WEEKENDS = {
-  "Saudi Arabia": [5, 6],
-  Qatar: [5, 6],
-  Kuwait: [5, 6],
-  Bahrain: [5, 6],
-  Oman: [5, 6],
-  Jordan: [5, 6],
-  Iraq: [5, 6],
-  Egypt: [5, 6],
-  Israel: [5, 6],
-  Iran: [5],
-  Afghanistan: [5],
-  Nepal: [6],
-};
 
 let S = null; // widget settings record, set by the start-up merge
 const OS = { alwaysOnTop: false, opacity: 1, openAtLogin: false, platform: "web" };
@@ -352,14 +343,9 @@ function fmtTime(h, m) {
   return { t: pad2(h) + ":" + pad2(m), ap: "" };
 }
 
-function statusOf(city, hf, dow) {
-  const days = Object.prototype.hasOwnProperty.call(WEEKENDS, city.country) ? WEEKENDS[city.country] : [0, 6];
-  const start = S ? S.workStart : 9;
-  const end = S ? S.workEnd : 18;
-  if (hf < 7 || hf >= 22) return { k: "sleep" };
-  if (days.includes(dow)) return { k: "weekend" };
-  if (hf >= start && hf < end) return { k: "work" };
-  return { k: "edge" };
+// `day`: the local day number, for the public holidays (workdays.js).
+function statusOf(city, hf, dow, day) {
+  return dayStatus(city, hf, dow, day, S, S ? S.publicHolidays !== false : true);
 }
 
 function snapshot(instant) {
@@ -384,7 +370,7 @@ function snapshot(instant) {
       dow,
       dd: Math.floor(localMs / DAY_MS) - homeDay,
       isHome: c.id === h0.id,
-      st: statusOf(c, hf, dow),
+      st: statusOf(c, hf, dow, Math.floor(localMs / DAY_MS)),
       date: DAYS[dow] + ", " + MON[local.getUTCMonth()] + " " + local.getUTCDate(),
       abbr: abbr(c.tz, t),
     };
@@ -513,6 +499,7 @@ function dayLine(entry) {
 
 function pillOf(entry) {
   if (entry.st.k === "work") return { cls: "work", icon: "clock", text: "Within work hours" };
+  if (entry.st.k === "holiday") return { cls: "holiday", icon: "flag", text: "Public holiday" };
   if (entry.st.k === "weekend") return { cls: "weekend", icon: "leaf", text: "Weekend" };
   if (entry.hf < 6 || entry.hf >= 21) return { cls: "sleep", icon: "moon", text: "Nighttime" };
   return { cls: "edge", icon: "clock", text: "Outside work hours" };
@@ -546,6 +533,7 @@ const GLYPH_PATHS = {
   moon: '<path d="M12.8 9.8A5.3 5.3 0 1 1 6.2 3.2a4.3 4.3 0 0 0 6.6 6.6z"/>',
   sun: '<circle cx="8" cy="8" r="2.8"/><path d="M8 1.8v1.6M8 12.6v1.6M1.8 8h1.6M12.6 8h1.6M3.6 3.6l1.1 1.1M11.3 11.3l1.1 1.1M3.6 12.4l1.1-1.1M11.3 4.7l1.1-1.1"/>',
   arrow: '<path d="M3 8h10M9.2 4.2 13 8l-3.8 3.8"/>',
+  flag: '<path d="M4 14V2.5"/><path d="M4 3h8l-1.8 2.8L12 8.6H4"/>',
 };
 
 function glyph(name) {
@@ -599,6 +587,7 @@ function rowMarkup(c) {
     '<div class="tools">' +
     '<button type="button" data-act="home" title="Make home base" aria-label="Make home base">' + glyph("star") + "</button>" +
     '<button type="button" data-act="rename" title="Add a name (e.g. a teammate)" aria-label="Rename">' + glyph("pen") + "</button>" +
+    '<button type="button" data-act="hours" title="Their own work hours and weekend" aria-label="Work hours">' + glyph("clock") + "</button>" +
     '<button type="button" data-act="remove" class="danger" title="Remove" aria-label="Remove">' + glyph("cross") + "</button>" +
     "</div></div>"
   );
@@ -905,12 +894,12 @@ function hourOptions(from, to, selected) {
   return out;
 }
 
-function switchRow(label, key) {
-  const on = !!OS[key];
+// `data-os` names a field of OS, `data-set` one of the settings record.
+function switchRow(label, key, on, record) {
   return (
     '<div class="set-row"><span class="lbl" id="lbl-' + key + '">' + label + "</span>" +
     '<button type="button" class="switch' + (on ? " on" : "") + '" role="switch" aria-checked="' + on +
-    '" aria-labelledby="lbl-' + key + '" data-os="' + key + '"></button></div>'
+    '" aria-labelledby="lbl-' + key + '" data-' + (record || "os") + '="' + key + '"></button></div>'
   );
 }
 
@@ -937,10 +926,13 @@ function renderSettings() {
     '<span class="hours"><select id="ws" aria-label="Work hours start">' + hourOptions(5, 12, S.workStart) + "</select>" +
     " – " +
     '<select id="we" aria-label="Work hours end">' + hourOptions(13, 23, S.workEnd) + "</select></span></div>" +
+    switchRow("Public holidays", "publicHolidays", S.publicHolidays !== false, "set") +
+    '<div class="set-row"><span class="lbl">Look ahead<small>Scroll over the clocks, or Alt+\u2190 / Alt+\u2192; ' +
+    "hours: Alt+Page Up / Alt+Page Down; back to now: Esc</small></span></div>" +
     '<div class="set-row"><label class="lbl" for="op">Opacity</label>' +
     '<input type="range" id="op" min="40" max="100" step="1" value="' + opacity + '"></div>' +
-    switchRow("Always on top", "alwaysOnTop") +
-    switchRow("Launch at login", "openAtLogin") +
+    switchRow("Always on top", "alwaysOnTop", !!OS.alwaysOnTop) +
+    switchRow("Launch at login", "openAtLogin", !!OS.openAtLogin) +
     '<div class="set-foot"><span>Show / hide: <b>' + esc(hotKeyText(OS.platform)) + "</b></span>" +
     '<button type="button" id="site" class="link">Plan with your team at harvella-hq →</button></div>';
   $("panel-settings").innerHTML = html;
@@ -964,6 +956,15 @@ function onSettingsClick(e) {
     OS[key] = !OS[key];
     desk.setOS({ [key]: OS[key] });
     renderSettings();
+    return;
+  }
+  const own = e.target.closest(".switch[data-set]");
+  if (own) {
+    const key = own.dataset.set;
+    S[key] = S[key] === false;
+    save();
+    renderSettings();
+    update();
     return;
   }
   if (e.target.closest("#site")) desk.openSite(SITE_PATH);

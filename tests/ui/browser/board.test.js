@@ -61,9 +61,10 @@ describe("document skeleton", () => {
     const order = await page.$$eval("#card > *", (els) => els.map((e) => e.id || e.className));
     assert.deepEqual(order.slice(0, 4), ["head", "panel-add", "panel-settings", "list"]);
     assert.deepEqual(order.filter((x) => ["empty", "foot", "toast"].includes(x)), ["empty", "foot", "toast"]);
-    const scripts = await page.$$eval("script", (els) => els.map((e) => e.getAttribute("src")));
-    assert.deepEqual(scripts, ["cities.js", "zones.js", "scene.js", "bridge.js", "screen-lock.js", "drawn-box.js", "app.js", "plan.js",
-                               "plan-card.js", "live-pulse.js", "pocket-laps.js", "pocket-readout.js", "pocket.js"]);
+    const scripts = await page.$$eval("script[defer]", (els) => els.map((e) => e.getAttribute("src")));
+    assert.deepEqual(scripts, ["cities.js", "zones.js", "workdays.js", "scene.js", "bridge.js", "screen-lock.js", "drawn-box.js",
+                               "app.js", "plan.js", "plan-card.js", "everyone.js", "everyone-card.js", "row-hours.js",
+                               "holiday-loader.js", "live-pulse.js", "pocket-laps.js", "pocket-readout.js", "pocket.js"]);
     const sheets = await page.$$eval("link[rel=stylesheet]", (els) => els.map((e) => e.getAttribute("href")));
     assert.deepEqual(sheets, ["styles.css", "pocket.css"]);
     assert.deepEqual(w.errors.map(String), []);
@@ -88,6 +89,7 @@ describe("document skeleton", () => {
     assert.deepEqual(tools, [
       ["home", "Make home base", "Make home base", ""],
       ["rename", "Add a name (e.g. a teammate)", "Rename", ""],
+      ["hours", "Their own work hours and weekend", "Work hours", ""],
       ["remove", "Remove", "Remove", "danger"],
     ]);
     assert.ok((await row.locator(".scene").innerHTML()).startsWith("<svg"), "the picture is painted at once");

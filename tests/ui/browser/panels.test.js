@@ -240,13 +240,13 @@ describe("settings panel", () => {
         const seg = r.querySelector(".seg");
         if (seg) return [label, seg.dataset.key, [...seg.children].map((b) => b.dataset.v + "=" + b.textContent + (b.classList.contains("on") ? "*" : ""))];
         const sw = r.querySelector(".switch");
-        if (sw) return [label, sw.dataset.os, sw.getAttribute("role"), sw.getAttribute("aria-checked"), sw.classList.contains("on")];
+        if (sw) return [label, sw.dataset.os || sw.dataset.set, sw.getAttribute("role"), sw.getAttribute("aria-checked"), sw.classList.contains("on")];
         const op = r.querySelector("#op");
         if (op) return [label, op.min, op.max, op.step, op.value];
         return [label, ...[...r.querySelectorAll("select")].map((s) => s.id + ":" + [...s.options].map((o) => o.text + (o.defaultSelected ? "*" : "")).join(","))];
       }));
 
-  test("eight rows show the current settings", async () => {
+  test("ten rows show the current settings", async () => {
     const w = await widget({ storage: { [KEY]: board([city("Berlin")]), "hv-world-clock-os": '{"opacity":0.555}' },
       responses: { get_os: { alwaysOnTop: true, openAtLogin: false, platform: "linux" } } });
     await w.page.click("#btn-settings");
@@ -258,6 +258,8 @@ describe("settings panel", () => {
       ["Work hours\nUsed for \"good time to call\"",
         "ws:5:00 AM,6:00 AM,7:00 AM,8:00 AM,9:00 AM*,10:00 AM,11:00 AM,12:00 PM",
         "we:1:00 PM,2:00 PM,3:00 PM,4:00 PM,5:00 PM,6:00 PM*,7:00 PM,8:00 PM,9:00 PM,10:00 PM,11:00 PM"],
+      ["Public holidays", "publicHolidays", "switch", "true", true],
+      ["Look ahead\nScroll over the clocks, or Alt+\u2190 / Alt+\u2192; hours: Alt+Page Up / Alt+Page Down; back to now: Esc"],
       ["Opacity", "40", "100", "1", "56"],
       ["Always on top", "alwaysOnTop", "switch", "true", true],
       ["Launch at login", "openAtLogin", "switch", "false", false],
