@@ -63,8 +63,9 @@ describe("document skeleton", () => {
     assert.deepEqual(order.slice(0, 4), ["head", "panel-add", "panel-settings", "list"]);
     assert.deepEqual(order.filter((x) => ["empty", "foot", "toast"].includes(x)), ["empty", "foot", "toast"]);
     const scripts = await page.$$eval("script", (els) => els.map((e) => e.getAttribute("src")));
-    assert.deepEqual(scripts, ["cities.js", "zones.js", "scene.js", "bridge.js", "screen-lock.js", "drawn-box.js", "app.js", "plan.js",
-                               "plan-card.js", "live-pulse.js", "pocket-laps.js", "pocket-readout.js", "pocket.js"]);
+    assert.deepEqual(scripts, ["cities.js", "zones.js", "airports.js", "city-search.js", "scene.js", "bridge.js", "screen-lock.js",
+      "drawn-box.js", "row-reorder.js", "card-room.js", "app.js", "plan.js", "plan-card.js", "live-pulse.js", "pocket-laps.js",
+      "pocket-readout.js", "pocket.js"]);
     const sheets = await page.$$eval("link[rel=stylesheet]", (els) => els.map((e) => e.getAttribute("href")));
     assert.deepEqual(sheets, ["styles.css", "pocket.css"]);
     assert.deepEqual(w.errors.map(String), []);
