@@ -140,6 +140,7 @@ test("on a 1000 px work area the tallest card stays inside it, its open panel sc
     try {
       const panel = await page.evaluate("(() => { const p = document.getElementById('panel-settings'); return [p.hidden, p.scrollHeight > p.clientHeight]; })()");
       assert.deepEqual(panel, [false, true], "the settings panel is open and scrolls");
+      assert.doesNotMatch(app.output, /ResizeObserver/, "the panel is fitted without an observer loop");
     } finally {
       await page.close();
     }

@@ -757,6 +757,11 @@ describe("the card within the work area", () => {
     const opened = await tallCard(1000);
     const { page } = opened;
     await page.waitForSelector(".pocket");
+    // The engine reports a size observer that changes what it observes as an error event.
+    await page.evaluate(() => {
+      window.__errors = [];
+      window.addEventListener("error", (e) => window.__errors.push(e.message));
+    });
     await page.click("#btn-settings");
     await settled(page);
     const seen = await drawn(page);
@@ -774,6 +779,21 @@ describe("the card within the work area", () => {
       return { text: [...panel.querySelectorAll(".set-row")].pop().textContent, inside: row.bottom <= box.bottom + 0.5 && row.top >= box.top };
     });
     assert.deepEqual(last, { text: "Launch at login", inside: true });
+
+    // An open row takes its room from the panel, and gives it back when it closes.
+    const panelHeight = () => page.$eval("#panel-settings", (p) => p.getBoundingClientRect().height);
+    const before = await panelHeight();
+    await page.click(".row >> nth=0 >> .nm");
+    await settled(page);
+    const opening = await drawn(page);
+    assert.ok(opening.card <= opening.room + 0.5, `with the row open the card is ${opening.card}px tall`);
+    assert.ok(await panelHeight() < before - 30, "the panel gave up the row's room");
+    await page.click(".row >> nth=0 >> .nm");
+    await page.waitForTimeout(100); // the engine's next frame, then the page's
+    await page.clock.runFor(50);
+    await settled(page);
+    assert.ok(Math.abs(await panelHeight() - before) < 0.5, "the panel took its room back");
+    assert.deepEqual(await page.evaluate(() => window.__errors), []);
 
     // Closed, the card gives the panel its whole height back.
     await page.click("#btn-settings");
