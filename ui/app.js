@@ -1,9 +1,9 @@
 /* Widget page script.
    1. Model: settings record, start-up merge, time-zone arithmetic, formatting, status, snapshot.
-   2. Board: the card, its rows, the city search and the settings panel (DOM; only reached
-      from the boot), with the pure helpers they share kept apart for Node tests.
-   Classic page script loaded after cities.js, zones.js, workdays.js, scene.js and bridge.js,
-   whose globals it uses.
+   2. Board: the card, its rows, the city search's results and the settings panel (DOM; only
+      reached from the boot), with the pure helpers they share kept apart for Node tests.
+   Classic page script loaded after cities.js, zones.js, workdays.js, city-search.js, scene.js,
+   bridge.js, drawn-box.js and row-reorder.js, whose globals it uses.
    The model never touches the DOM, so Node tests can require() this file. */
 
 // Under Node the earlier page scripts are modules: give this file the globals they provide.
@@ -13,8 +13,10 @@ if (typeof module !== "undefined" && typeof zoneIds === "undefined") {
     require("./cities.js"),
     require("./zones.js"),
     require("./workdays.js"),
+    require("./city-search.js"),
     require("./scene.js"),
     require("./bridge.js"),
+    require("./row-reorder.js"),
   );
 }
 
@@ -203,16 +205,31 @@ async function syncOffsets(now) {
   }
 }
 
-function tableOffset(tz, t) {
+// The table's rows for a zone and the index of the one in force at t; null outside the table.
+function tablePeriod(tz, t) {
   if (!offsetTable || !(t >= offsetTable.from && t < offsetTable.to)) return null;
   const rows = offsetTable.zones.get(tz) || offsetTable.zones.get(systemZoneId(tz));
   if (!rows) return null;
-  let off = rows[0][1]; // the first entry is the offset in force at the window's start
-  for (const [start, o] of rows) {
-    if (start > t) break;
-    off = o;
-  }
-  return off;
+  let i = 0; // the first entry is the offset in force at the window's start
+  while (i + 1 < rows.length && rows[i + 1][0] <= t) i++;
+  return { rows, i };
+}
+
+function tableOffset(tz, t) {
+  const p = tablePeriod(tz, t);
+  return p ? p.rows[p.i][1] : null;
+}
+
+// Summer time in the table: an offset above the ones before and after it. A lasting change of
+// the standard offset (Ojinaga moved an hour east for good) leaves no such bump.
+function tableIsDaylight(tz, t) {
+  const p = tablePeriod(tz, t);
+  if (!p) return null;
+  const off = p.rows[p.i][1];
+  const before = p.i > 0 ? p.rows[p.i - 1][1] : null;
+  const after = p.i + 1 < p.rows.length ? p.rows[p.i + 1][1] : null;
+  if (before === null && after === null) return false;
+  return (before === null || before < off) && (after === null || after < off);
 }
 
 function zoneName(fmt, t) {
@@ -282,14 +299,26 @@ function shortZoneName(fmt, t) {
 // The engine names a zone by its own rules, which may be outdated (Mexico City "CDT" in
 // summer, years after the country dropped summer time). Where they disagree with the table,
 // the name is the one the engine gives the table's offset at the nearest instant within a
-// year; none where it never has that offset.
+// year when summer time, or its absence, is the same as the table's; none where it never is.
+// (Ojinaga: the engine's "MDT" has the offset of the system's winter, but is summer time.)
 const ABBR_SEARCH_DAYS = 365;
-const abbrOfOffset = new Map(); // "zone|offset" -> name
+const abbrOfOffset = new Map(); // "zone|offset|kind" -> name
+const longNameFormatters = new Map(); // zone -> formatter of the long name
 
-function nameOfOffset(tz, fmt, off, t) {
+// Whether the engine keeps summer time in tz at t, by its English long name.
+function engineIsDaylight(tz, t) {
+  let fmt = longNameFormatters.get(tz);
+  if (!fmt) {
+    fmt = new Intl.DateTimeFormat("en-US", { timeZone: tz, timeZoneName: "long" });
+    longNameFormatters.set(tz, fmt);
+  }
+  return /\b(Daylight|Summer)\b/.test(zoneName(fmt, t));
+}
+
+function nameOfOffset(tz, fmt, off, daylight, t) {
   for (let d = 1; d <= ABBR_SEARCH_DAYS; d++) {
     for (const at of [t - d * DAY_MS, t + d * DAY_MS]) {
-      if (formatterOffset(tz, at) === off) return shortZoneName(fmt, at);
+      if (formatterOffset(tz, at) === off && engineIsDaylight(tz, at) === daylight) return shortZoneName(fmt, at);
     }
   }
   return "";
@@ -309,8 +338,9 @@ function abbr(tz, instant) {
   if (!fmt) return "";
   const fromTable = tableOffset(tz, t);
   if (fromTable === null || formatterOffset(tz, t) === fromTable) return shortZoneName(fmt, t);
-  const key = tz + "|" + fromTable;
-  if (!abbrOfOffset.has(key)) abbrOfOffset.set(key, nameOfOffset(tz, fmt, fromTable, t));
+  const daylight = tableIsDaylight(tz, t);
+  const key = tz + "|" + fromTable + "|" + daylight;
+  if (!abbrOfOffset.has(key)) abbrOfOffset.set(key, nameOfOffset(tz, fmt, fromTable, daylight, t));
   return abbrOfOffset.get(key);
 }
 
@@ -389,95 +419,9 @@ function esc(value) {
 
 /* ---- Pure helpers (no DOM; Node tests require them) ---- */
 
-const POPULAR = [
-  "London", "New York", "San Francisco", "Dubai", "Singapore", "Tokyo",
-  "Sydney", "Berlin", "Bengaluru", "Lagos", "São Paulo", "Toronto",
-];
-const SEARCH_CATALOG_MAX = 30;
-const SEARCH_MAX = 40;
 const LABEL_MAX = 32;
 const SITE_HOST = "harvella.com";
 const SITE_PATH = "/?ref=world-clock";
-
-// Folded once: the search runs on every keystroke. A zone is also found by its former names.
-let foldedCatalog = null;
-let foldedNames = null;
-let foldedZones = null;
-let foldedZonesOf = null; // the zoneIds() list foldedZones was made from
-function catalogIndex() {
-  if (!foldedCatalog) {
-    foldedCatalog = CATALOG.map((c) => ({
-      c,
-      name: norm(c.name),
-      country: norm(c.country),
-      code: String(c.code).toLowerCase(),
-      zone: [c.tz].concat(formerZoneNames(c.tz)).map(norm).join("\n"),
-    }));
-    foldedNames = new Set(foldedCatalog.map((e) => e.name));
-  }
-  return foldedCatalog;
-}
-
-function zoneIndex() {
-  const ids = zoneIds();
-  if (foldedZonesOf !== ids) {
-    foldedZonesOf = ids;
-    foldedZones = ids.map((tz) => ({
-      tz,
-      text: [tz].concat(formerZoneNames(tz)).map((z) => norm(z).replace(/_/g, " ")).join("\n"),
-    }));
-  }
-  return foldedZones;
-}
-
-// Lower is better; -1 when the city does not match at all. q is already folded.
-function searchScore(entry, q) {
-  if (entry.code === q) return 0;
-  if (entry.name.startsWith(q)) return 1;
-  if (entry.name.includes(q)) return 2;
-  if (entry.country.startsWith(q)) return 3;
-  if (entry.country.includes(q)) return 4;
-  if (entry.zone.includes(q.replace(/ /g, "_"))) return 5;
-  return -1;
-}
-
-function search(query) {
-  const q = norm(query == null ? "" : query).trim();
-  const index = catalogIndex();
-  if (!q) {
-    return POPULAR.map((name) => CATALOG.find((c) => c.name === name)).filter(Boolean);
-  }
-  const scored = [];
-  for (const entry of index) {
-    const s = searchScore(entry, q);
-    if (s >= 0) scored.push({ s, c: entry.c });
-  }
-  // Array.prototype.sort is stable: equal scores keep catalog order.
-  scored.sort((a, b) => a.s - b.s);
-  const out = scored.slice(0, SEARCH_CATALOG_MAX).map((e) => e.c);
-  for (const zone of zoneIndex()) {
-    if (out.length >= SEARCH_MAX) break;
-    if (!zone.text.includes(q)) continue;
-    const city = cityFromZone(zone.tz);
-    // Folded, so that Sao_Paulo is not listed again beside the catalog's São Paulo.
-    if (foldedNames.has(norm(city.name))) continue;
-    out.push(city);
-  }
-  return out;
-}
-
-// Target index of a grip drag: dy in pixels (down positive), pitch = row height + gap.
-function reorderTarget(from, dy, pitch, count) {
-  const to = from + Math.round(dy / pitch); // Math.round: an exact half goes toward +
-  return Math.max(0, Math.min(count - 1, to));
-}
-
-// Vertical shift of row j while row `from` is dragged over position `to`.
-function reorderShift(j, from, to, pitch) {
-  if (from < j && j <= to) return -pitch;
-  if (to <= j && j < from) return pitch;
-  return 0;
-}
 
 function moveItem(list, from, to) {
   const out = list.slice();
@@ -607,7 +551,7 @@ function build() {
 
 function subMarkup(e) {
   const who = e.c.label ? '<span class="who">' + esc(e.c.label) + "</span>" : esc(e.c.country);
-  return who + " · " + (e.abbr ? esc(e.abbr) + " · " : "") + esc(fmtOff(e.off));
+  return who + " · " + (e.abbr ? esc(e.abbr) + " · " : "") + '<span class="off">' + esc(fmtOff(e.off)) + "</span>";
 }
 
 function update() {
@@ -833,7 +777,7 @@ function renderResults() {
   const box = $("results");
   if (S.cities.length >= MAX_CITIES) {
     box.innerHTML =
-      '<div class="none">All ' + MAX_CITIES + " clocks are in use.<br>Hover a clock and press × to swap it out.</div>";
+      '<div class="none">All ' + MAX_CITIES + " clocks are in use.<br>Click a clock's name, then × to swap it out.</div>";
     return;
   }
   matches = search($("q").value);
@@ -859,7 +803,7 @@ function renderResults() {
         '<button type="button" role="option" tabindex="-1" class="res' + (i === hl ? " hl" : "") +
         (added ? " added" : "") + '" data-i="' + i + '" aria-selected="' + (i === hl) + '"' +
         (added ? ' aria-disabled="true"' : "") + ">" +
-        '<span class="rl"><span class="rn">' + esc(c.name) + "</span><br>" +
+        '<span class="rl"><span class="rn">' + esc(c.name) + (c.formerly ? " — formerly " + esc(c.formerly) : "") + "</span><br>" +
         '<span class="rc">' + esc(c.country) + " · " + esc(fmtOff(off)) + "</span></span>" +
         '<span class="rt tnum">' + right + "</span></button>"
       );
@@ -1053,6 +997,17 @@ function wireCardMove(card) {
   card.addEventListener("lostpointercapture", end);
 }
 
+// Each row's pitch as laid out, in the list's own pixels (those of its transforms), which the
+// card's zoom scales on screen: pointer moves are divided by it.
+function rowPitches(list, rows) {
+  const zoom = zoomOf(list);
+  const local = rectScaleOf(list) / zoom;
+  const rects = rows.map((r) => r.getBoundingClientRect());
+  const gap = rects.length > 1 ? rects[1].top - rects[0].bottom : 0;
+  const pitches = rects.map((r, j) => (j + 1 < rects.length ? rects[j + 1].top - r.top : r.height + gap) * local);
+  return { zoom, pitches };
+}
+
 function wireReorder(list) {
   let drag = null;
   list.addEventListener("pointerdown", (e) => {
@@ -1069,14 +1024,14 @@ function wireReorder(list) {
       // without capture the list still sees the moves over it
     }
     row.classList.add("dragging");
-    drag = { id: e.pointerId, row, rows, from, to: from, y: e.clientY, pitch: row.getBoundingClientRect().height + 8 };
+    drag = { id: e.pointerId, row, rows, from, to: from, y: e.clientY, ...rowPitches(list, rows) };
   });
   list.addEventListener("pointermove", (e) => {
     if (!drag || e.pointerId !== drag.id) return;
-    const dy = e.clientY - drag.y;
-    drag.to = reorderTarget(drag.from, dy, drag.pitch, drag.rows.length);
+    const dy = (e.clientY - drag.y) / drag.zoom;
+    drag.to = reorderTarget(drag.from, dy, drag.pitches);
     drag.rows.forEach((r, j) => {
-      const shift = r === drag.row ? dy : reorderShift(j, drag.from, drag.to, drag.pitch);
+      const shift = r === drag.row ? dy : reorderShift(j, drag.from, drag.to, drag.pitches[drag.from]);
       r.style.transform = shift ? "translateY(" + shift + "px)" : "";
     });
   });
@@ -1288,11 +1243,6 @@ if (typeof module !== "undefined") {
     statusOf,
     snapshot,
     esc,
-    POPULAR,
-    search,
-    searchScore,
-    reorderTarget,
-    reorderShift,
     moveItem,
     nextTickDelay,
     dayLine,

@@ -10,7 +10,6 @@ if (typeof module !== "undefined" && typeof ZONE_RENAMES === "undefined") {
 // Zones the engine still lists that the system database keeps only as links to the zone they
 // were merged into; the shell answers for the latter alone, as it does for renamed zones.
 const MERGED_ZONES = {
-  "Africa/Asmera": "Africa/Nairobi",
   "America/Montreal": "America/Toronto",
   "America/Nipigon": "America/Toronto",
   "America/Thunder_Bay": "America/Toronto",
