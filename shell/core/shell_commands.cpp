@@ -77,6 +77,8 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
     table.add("fit", {{{"width", ArgType::Number}, {"height", ArgType::Number}}, true, [ctx](const CommandCall& call) {
                           fitWindow(ctx->windows, *call.window, call.args.at("width").get<double>(),
                                     call.args.at("height").get<double>());
+                          if (ctx->fitted)
+                              ctx->fitted(*call.window);
                           return CommandResult::success();
                       }});
 
@@ -89,8 +91,6 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                             if (*call.window == kMainWindow && ctx->widgetShownBefore && ctx->widgetShownBefore())
                                 return CommandResult::success();
                             ctx->windows.show(*call.window, /*focus=*/false);
-                            if (*call.window == kMainWindow)
-                                keepPocketAbove(ctx->windows);
                             return CommandResult::success();
                         }});
 

@@ -72,6 +72,8 @@ struct ShellContext {
     // Draws, moves or stops the calling window's running stopwatch readout; answers whether
     // the program draws it. Empty: never, and the page keeps drawing it.
     std::function<bool(const std::string& window, const readout::Place&)> placeReadout;
+    // Told after every `fit`, once the calling window has been sized. Empty: nobody listens.
+    std::function<void(const std::string& window)> fitted;
 };
 
 // Registers the page commands: get_os, set_os, hide, fit, ready, drag, open_site,

@@ -24,6 +24,19 @@ QString baseName()
     return QString::fromUtf8(app::kBundleId.data(), app::kBundleId.size());
 }
 
+// What stands at the lock's path where no lock file can be made or read, said for the user;
+// empty when nothing does. Waiting would not change it.
+QString lockPathProblem(const QString& path)
+{
+    const QFileInfo entry(path);
+    if (entry.isSymLink() && !entry.exists())
+        return QStringLiteral("%1 is a symbolic link to %2, which does not exist: remove the link and start again")
+            .arg(path, entry.symLinkTarget());
+    if (entry.isDir())
+        return QStringLiteral("%1 is a folder, not a lock file: remove it and start again").arg(path);
+    return {};
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
@@ -46,6 +59,10 @@ SingleInstance::~SingleInstance()
 SingleInstance::Role SingleInstance::claim(const QStringList& arguments, const QString& workingFolder)
 {
     QDir().mkpath(QFileInfo(lockPath_).absolutePath());
+    if (const QString problem = lockPathProblem(lockPath_); !problem.isEmpty()) {
+        failure_ = problem;
+        return Role::Failed;
+    }
     QElapsedTimer elapsed;
     elapsed.start();
     int uncheckableLooks = 0;

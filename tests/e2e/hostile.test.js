@@ -117,6 +117,22 @@ test("a stale folder or file at the socket path is cleared; a folder with conten
   assert.ok(fs.existsSync(path.join(socketPath(), "keep")), "nothing of the user's is removed");
 });
 
+test("a folder or a dangling link at the lock path stops the start, named, with what to do", async () => {
+  const cases = [
+    ["a folder", () => fs.mkdirSync(lockFile()), /\.lock is a folder, not a lock file: remove it and start again/],
+    ["a dangling link", () => fs.symlinkSync(path.join(session.user.home, "gone"), lockFile()),
+     new RegExp(`\\.lock is a symbolic link to ${session.user.home}/gone, which does not exist: remove the link and start again`)],
+  ];
+  for (const [what, make, message] of cases) {
+    fs.rmSync(lockFile(), { recursive: true, force: true });
+    make();
+    const app = await session.launch();
+    assert.deepEqual(await app.exited, { code: 1, signal: null }, what);
+    assert.match(app.output, message, what);
+    assert.ok(fs.lstatSync(lockFile()), `${what} is left as it was`);
+  }
+});
+
 // A client of the single-instance socket: resolves when the program closes the connection.
 function connect() {
   return new Promise((resolve, reject) => {

@@ -13,7 +13,9 @@
 // them primary, and windows by label. Switches make queries or operations fail; every
 // operation (not the queries) is recorded in `calls` as text, e.g. "move main 1550,11".
 // Shown windows are stacked like a window manager that keeps focus from being stolen: one
-// shown with focus goes on top, one shown without focus goes just under the focused window.
+// shown with focus goes on top, one shown without focus goes just under the focused window;
+// and like one that keeps a window above the window it belongs to: the stopwatch window stays
+// above the widget window.
 class FakeWindowSystem : public WindowSystem {
 public:
     struct Window {
@@ -152,6 +154,7 @@ public:
             stacking.emplace(under, label);
         }
         window->visible = true;
+        keepOwnedAbove();
         return true;
     }
 
@@ -163,17 +166,6 @@ public:
             return false;
         window->visible = false;
         unstack(label);
-        return true;
-    }
-
-    bool raise(std::string_view label) override
-    {
-        record("raise", label, "");
-        Window* window = operable(label);
-        if (!window || !window->visible)
-            return window != nullptr;
-        unstack(label);
-        stacking.emplace_back(label);
         return true;
     }
 
@@ -203,6 +195,16 @@ public:
 
 private:
     void unstack(std::string_view label) { std::erase(stacking, std::string(label)); }
+
+    void keepOwnedAbove()
+    {
+        const auto owner = std::find(stacking.begin(), stacking.end(), "main");
+        const auto owned = std::find(stacking.begin(), stacking.end(), "pocket");
+        if (owner == stacking.end() || owned == stacking.end() || owned > owner)
+            return;
+        unstack("pocket");
+        stacking.emplace(std::find(stacking.begin(), stacking.end(), "main") + 1, "pocket");
+    }
 
     static std::string number(double value)
     {
