@@ -161,10 +161,12 @@ FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor
     // The card at most as large as the work area in each dimension, and kept inside it as edge
     // snapping measures it: the transparent margin may hang past the edge. A window larger than
     // the screen shows nothing and costs the compositor dearly. A card limited to the work
-    // area's width starts at its left edge. The height is always whole device pixels; the width
-    // changes only when limited.
+    // area's width starts at its left edge; one whose bottom would leave the work area goes up
+    // to where edge snapping leaves a card at the bottom, so the move settles in one step. The
+    // height is always whole device pixels; the width changes only when limited.
     const Rect& work = monitor->workArea;
     const std::int64_t m = scaledPixels(s, kCardMargin);
+    const std::int64_t g = scaledPixels(s, kSnapGap);
     std::optional<int> limitedX;
     if (std::int64_t{std::max(work.width, 0)} + 2 * m < scaledPixels(s, plan.width)) {
         plan.width = static_cast<double>(std::max(work.width, 0) + 2 * m) / s;
@@ -178,7 +180,7 @@ FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor
     const bool cardLeaves = std::int64_t{position->y} + physicalHeight - m > bottom;
     if (limitedX || cardLeaves)
         plan.moveTo = Point{limitedX.value_or(position->x),
-                            cardLeaves ? clampToInt(std::max(top - m, bottom - physicalHeight + m)) : position->y};
+                            cardLeaves ? clampToInt(std::max(top - m, bottom - physicalHeight + m - g)) : position->y};
     return plan;
 }
 

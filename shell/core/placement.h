@@ -39,7 +39,7 @@ Point snapToEdges(Point outer, Size outerSize, const Monitor& monitor);
 // `fit`, steps 1 and 2: the logical inner size to set and where to move the window first. The
 // card (the window less its margin) is kept within the work area like edge snapping measures
 // it: at most as large as the work area, moved to its left edge when the width was limited and
-// up when the card's bottom would leave it. `monitor` and `position` are the window's monitor
+// up, to 8·s above the bottom as a snap leaves it, when the card's bottom would leave it. `monitor` and `position` are the window's monitor
 // and outer position when both are known, else nothing (no limit).
 struct FitPlan {
     double width = 0;   // logical

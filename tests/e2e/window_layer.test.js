@@ -47,10 +47,10 @@ for (const tray of [true, false]) {
           const target = { x: 300 + (run % 5) * 90, y: 480 + (run % 4) * 9 };
           await dragTitle(desk(), app, target.x - start.x, target.y - start.y);
           await holdsY(app, WIDGET, target.y, `${what} landed`);
-          // The settings panel opens: the card grows to 800 and must come up so that its
-          // bottom is the work area's, the transparent margin below it.
+          // The settings panel opens: the card grows to 800 and must come up, in one move, to
+          // 8 pixels above the work area's bottom, where snapping leaves a card.
           assert.equal(await invoke(page, "fit", { width: 340, height: 800 }), null);
-          const up = bottom - 844 + MARGIN;
+          const up = bottom - 844 + MARGIN - 8;
           await holdsY(app, WIDGET, up, `${what}, fit 800`);
           const g = app.geometry(WIDGET);
           assert.deepEqual([g.x, g.height], [target.x, 844], what);

@@ -459,8 +459,8 @@ TEST_P(FitTooTall, CardAsTallAsTheWorkAreaAndMovedUp)
 INSTANTIATE_TEST_SUITE_P(Scales, FitTooTall, ::testing::Values(1.0, 1.5, 2.0));
 
 // Where the card's bottom ends up against the work area's (2160 at scale 2): a card that would
-// leave it goes up just enough, one inside it stays, the transparent margin past the edge
-// included, as edge snapping leaves it 8 pixels from the edge.
+// leave it goes up to where edge snapping leaves it, 8 logical pixels above the edge; one inside
+// it stays, the transparent margin past the edge included.
 struct BottomCase {
     const char* name;
     int y;
@@ -479,8 +479,8 @@ TEST_P(FitBottom, TheCardNotTheMarginStaysInTheWorkArea)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FitBottom,
-    ::testing::Values(BottomCase{"CardBelowTheBottom", 1500, Point{-7, 2160 - 912 + 44}},
-                      BottomCase{"CardOnePixelPast", 2160 - 912 + 45, Point{-7, 2160 - 912 + 44}},
+    ::testing::Values(BottomCase{"CardBelowTheBottom", 1500, Point{-7, 2160 - 912 + 44 - 16}},
+                      BottomCase{"CardOnePixelPast", 2160 - 912 + 45, Point{-7, 2160 - 912 + 44 - 16}},
                       BottomCase{"CardOnTheBottom", 2160 - 912 + 44, std::nullopt},
                       BottomCase{"SnappedEightAboveTheBottom", 2160 - 912 + 44 - 16, std::nullopt},
                       // The window's bottom past the work area's, the card inside: it stays.
@@ -491,7 +491,7 @@ TEST(PlanFit, ACardDraggedLowIsMovedUpWhenItGrows)
 {
     // One 1920 × 1080 screen without a menu bar: a card at 494 grows to 800 for its settings.
     const Monitor monitor = FakeWindowSystem::screen("Plain", 1, 0, 0, 1920, 1080, 0);
-    EXPECT_EQ(planFit(340, 800, monitor, Point{700, 494}), (FitPlan{384, 844, Point{700, 1080 - 844 + 22}}));
+    EXPECT_EQ(planFit(340, 800, monitor, Point{700, 494}), (FitPlan{384, 844, Point{700, 1080 - 844 + 22 - 8}}));
 }
 
 class FitHuge : public ::testing::TestWithParam<double> {};
