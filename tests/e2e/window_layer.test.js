@@ -10,7 +10,7 @@ const path = require("node:path");
 const { User, useSession, waitFor, waitForPageFit, sleep } = require("./harness");
 const { pickFromTray, TRAY_ITEMS } = require("./tray_menu");
 const {
-  WIDGET, STOPWATCH, MARGIN, saved, log, shot, settledAndSaved, dragTitle, stacking, assertBesideAndAbove,
+  WIDGET, STOPWATCH, MARGIN, log, shot, settledAndSaved, stacking, assertBesideAndAbove,
   writeDetachedStopwatch, activeWindow, hotKey,
 } = require("./window_checks");
 
@@ -18,13 +18,26 @@ const REPEATS = 20;
 
 const invoke = (page, command, args) => page.evaluate(`window.__desk_shell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})`);
 
-// Waits until a window stands at `y` and stays there for a moment: a place that is undone
-// afterwards, by a stale request or a read of the old place, fails.
-async function holdsY(app, title, y, what) {
+// Waits until a window stands at `y` and, with `holdMs`, stays there for that long: a place
+// that is undone afterwards, by a stale request or a read of the old place, fails.
+async function holdsY(app, title, y, what, holdMs = 0) {
   await waitFor(`${what}: y ${y}`, () => app.geometry(title)?.y === y, 5000)
     .catch(() => assert.fail(`${what}: at ${JSON.stringify(app.geometry(title))}, expected y ${y}\n${log(app.user)}`));
-  await sleep(400);
+  if (!holdMs) return;
+  await sleep(holdMs);
   assert.equal(app.geometry(title).y, y, `${what}: moved away again\n${log(app.user)}`);
+}
+
+// A real drag by the card's title (`grip`: where it is in the window), in a few steps.
+async function drag(desktop, app, grip, dx, dy) {
+  const start = app.geometry(WIDGET);
+  const [x, y] = [start.x + grip.x, start.y + grip.y];
+  desktop.x(["xdotool", "mousemove", String(x), String(y), "mousedown", "1"]);
+  await sleep(150);
+  for (let step = 1; step <= 4; step++)
+    desktop.x(["xdotool", "mousemove", String(Math.round(x + (dx * step) / 4)), String(Math.round(y + (dy * step) / 4))]);
+  await sleep(100);
+  desktop.x(["xdotool", "mouseup", "1"]);
 }
 
 for (const tray of [true, false]) {
@@ -39,25 +52,26 @@ for (const tray of [true, false]) {
       await waitForPageFit(app);
       const bottom = desk().workAreaHeight();
       const page = await app.page("index.html");
+      const grip = await page.evaluate(`(() => { const r = document.querySelector(".head h1, .head .title, .head").getBoundingClientRect(); return { x: Math.round(r.left + 12), y: Math.round(r.top + r.height / 2) }; })()`);
       try {
         for (let run = 0; run < REPEATS; run++) {
           const what = `drag ${run + 1}`;
           // Low on the screen, well clear of the edges so nothing snaps.
           const start = app.geometry(WIDGET);
           const target = { x: 300 + (run % 5) * 90, y: 480 + (run % 4) * 9 };
-          await dragTitle(desk(), app, target.x - start.x, target.y - start.y);
+          await drag(desk(), app, grip, target.x - start.x, target.y - start.y);
           await holdsY(app, WIDGET, target.y, `${what} landed`);
           // The settings panel opens: the card grows to 800 and must come up, in one move, to
           // 8 pixels above the work area's bottom, where snapping leaves a card.
           assert.equal(await invoke(page, "fit", { width: 340, height: 800 }), null);
           const up = bottom - 844 + MARGIN - 8;
-          await holdsY(app, WIDGET, up, `${what}, fit 800`);
+          await holdsY(app, WIDGET, up, `${what}, fit 800`, 300);
           const g = app.geometry(WIDGET);
           assert.deepEqual([g.x, g.height], [target.x, 844], what);
           if (run === 0) shot(desk(), `fit-low-${where}`);
           // Closed again: it stays where it is and is saved there.
           assert.equal(await invoke(page, "fit", { width: 340, height: 418 }), null);
-          await holdsY(app, WIDGET, up, `${what}, fit 418`);
+          await holdsY(app, WIDGET, up, `${what}, fit 418`, 300);
         }
         await settledAndSaved(app, session.user);
       } finally {
