@@ -84,13 +84,17 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
 
     table.add("ready", {{}, true, [ctx](const CommandCall& call) {
                             if (*call.window == kPocketWindow) {
-                                if (ctx->pocketDetached())
+                                // Shown before the widget, it would not stay above it: the
+                                // widget's show brings it along.
+                                if (ctx->pocketDetached() && ctx->windows.isVisible(kMainWindow).value_or(false))
                                     showPocketWindow(ctx->windows);
                                 return CommandResult::success();
                             }
                             if (*call.window == kMainWindow && ctx->widgetShownBefore && ctx->widgetShownBefore())
                                 return CommandResult::success();
                             ctx->windows.show(*call.window, /*focus=*/false);
+                            if (*call.window == kMainWindow)
+                                bringPocketAlong(ctx->windows, ctx->pocketDetached());
                             return CommandResult::success();
                         }});
 

@@ -13,6 +13,12 @@ void showPocketWindow(WindowSystem& windows)
     windows.show(kPocketWindow, false);
 }
 
+void bringPocketAlong(WindowSystem& windows, bool detached)
+{
+    if (detached && windows.exists(kPocketWindow) && !windows.isVisible(kPocketWindow).value_or(false))
+        showPocketWindow(windows);
+}
+
 void WidgetOperations::showWidget()
 {
     if (!windows_.exists(kMainWindow))

@@ -95,7 +95,10 @@ void Shell::start()
         }
     });
     showSafetyNet_.setSingleShot(true);
-    connect(&showSafetyNet_, &QTimer::timeout, this, [this] { windows_.show(kMainWindow, true); });
+    connect(&showSafetyNet_, &QTimer::timeout, this, [this] {
+        windows_.show(kMainWindow, true);
+        bringPocketAlong(windows_, pocket_->detached());
+    });
     showSafetyNet_.start(kShowSafetyNetMs);
 
     try {

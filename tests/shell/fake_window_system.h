@@ -15,7 +15,8 @@
 // Shown windows are stacked like a window manager that keeps focus from being stolen: one
 // shown with focus goes on top, one shown without focus goes just under the focused window;
 // and like one that keeps a window above the window it belongs to: the stopwatch window stays
-// above the widget window.
+// above the widget window, when the widget window was shown before it (a window manager learns
+// whom a window belongs to as it takes the window over).
 class FakeWindowSystem : public WindowSystem {
 public:
     struct Window {
@@ -153,6 +154,8 @@ public:
             const auto under = std::find(stacking.begin(), stacking.end(), focused);
             stacking.emplace(under, label);
         }
+        if (label == kPocketWindow && !window->visible)
+            ownerKnown_ = isVisible(kMainWindow).value_or(false);
         window->visible = true;
         keepOwnedAbove();
         return true;
@@ -196,11 +199,13 @@ public:
 private:
     void unstack(std::string_view label) { std::erase(stacking, std::string(label)); }
 
+    bool ownerKnown_ = false;
+
     void keepOwnedAbove()
     {
         const auto owner = std::find(stacking.begin(), stacking.end(), "main");
         const auto owned = std::find(stacking.begin(), stacking.end(), "pocket");
-        if (owner == stacking.end() || owned == stacking.end() || owned > owner)
+        if (!ownerKnown_ || owner == stacking.end() || owned == stacking.end() || owned > owner)
             return;
         unstack("pocket");
         stacking.emplace(std::find(stacking.begin(), stacking.end(), "main") + 1, "pocket");

@@ -274,7 +274,12 @@ TEST_F(ShellCommandsTest, ReadyFromTheDockedStopwatchDoesNothing)
     EXPECT_TRUE(ws.calls.empty());
     EXPECT_FALSE(ws.window("pocket").visible);
 
+    // Detached, it comes with the widget: not before the widget is shown.
     detached = true;
+    ASSERT_TRUE(call("ready", "pocket").ok);
+    EXPECT_TRUE(ws.calls.empty());
+    ws.show("main", false);
+    ws.calls.clear();
     ASSERT_TRUE(call("ready", "pocket").ok);
     EXPECT_EQ(ws.calls, (std::vector<std::string>{"show pocket nofocus"}));
 }
@@ -287,9 +292,12 @@ TEST_F(ShellCommandsTest, ADetachedStopwatchIsAboveTheWidgetWhicheverPageIsReady
     ASSERT_TRUE(call("ready", "pocket").ok);
     EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
 
+    // The stopwatch's page first: its window waits for the widget, whose window manager then
+    // knows whom it belongs to.
     ws.hide("main");
     ws.hide("pocket");
     ASSERT_TRUE(call("ready", "pocket").ok);
+    EXPECT_FALSE(ws.window("pocket").visible);
     ASSERT_TRUE(call("ready", "main").ok);
     EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
 }
