@@ -84,9 +84,11 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
 
     table.add("ready", {{}, true, [ctx](const CommandCall& call) {
                             if (*call.window == kPocketWindow) {
-                                // Shown before the widget, it would not stay above it: the
-                                // widget's show brings it along.
-                                if (ctx->pocketDetached() && ctx->windows.isVisible(kMainWindow).value_or(false))
+                                // Shown before the widget's first show, it would not stay above
+                                // it: at start-up the widget's show brings it along.
+                                const bool widgetUp = ctx->windows.isVisible(kMainWindow).value_or(false) ||
+                                                      (ctx->widgetShownBefore && ctx->widgetShownBefore());
+                                if (ctx->pocketDetached() && widgetUp)
                                     showPocketWindow(ctx->windows);
                                 return CommandResult::success();
                             }

@@ -82,7 +82,15 @@ void QtWindowSystem::add(WebWindow* window)
 {
     native_window::followWindowManager([this](QWindow& handle, QPoint outer) { onReported(handle, outer); },
                                        [this](QWindow& handle) { onMapped(handle); });
-    windows_.insert_or_assign(window->label().toStdString(), Record{window, {}, std::nullopt, 0});
+    const std::string label = window->label().toStdString();
+    windows_.insert_or_assign(label, Record{window, {}, std::nullopt, 0});
+    // A map is a request for the recorded place, also one that waited for the page to load: the
+    // window manager may place the window itself, and a first show sends Qt's pending resize
+    // with Qt's rounded idea of the position.
+    QObject::connect(window, &WebWindow::shown, window, [this, label] {
+        if (Record* record = recordOf(label); record && record->place.place())
+            requestPlace(label, *record, *record->place.place());
+    });
 }
 
 QtWindowSystem::Record* QtWindowSystem::recordOf(std::string_view label)
@@ -282,11 +290,7 @@ bool QtWindowSystem::show(std::string_view label, bool focus)
     // A window comes to the workspace the user is on, wherever it was left.
     if (handle)
         native_window::bringToCurrentDesktop(*handle);
-    // The map is a request for the recorded place: the window manager may place the window
-    // itself, and a first show sends Qt's pending resize with Qt's rounded idea of the position.
     const auto place = record->place.place();
-    if (place && !window->isVisible())
-        requestPlace(std::string(label), *record, *place);
     if (window->isMinimized())
         window->showNormal();
     else

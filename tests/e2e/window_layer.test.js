@@ -155,28 +155,48 @@ describe("workspaces, stacking, focus and always on top", () => {
       await bringHere();
       await assertUpHere(app, name);
     }
+    // Hidden on one workspace, brought up on another.
+    hotKey(desk());
+    await waitFor("both hidden", () => !app.visible(WIDGET) && !app.visible(STOPWATCH), 5000);
+    desk().x(["wmctrl", "-s", "0"]);
+    await waitFor("workspace 0", () => currentDesktop() === 0, 5000);
+    hotKey(desk());
+    await assertUpHere(app, "hidden elsewhere, then the hot key");
     shot(desk(), "workspace");
   });
 
-  test("the stopwatch stays above the widget and never takes the focus: Detach, clicks on the widget, the hot key, a second launch", async () => {
-    writeDetachedStopwatch(session.user);
-    const app = await session.launch({ devtools: true });
-    await waitFor("both windows", () => app.visible(WIDGET) && app.visible(STOPWATCH), 10000);
+  test("the stopwatch stays above the widget and never takes the focus: starts, clicks on the widget, Detach, the hot key, a second launch", async () => {
+    const STARTS = 5;
+    let app;
+    let page;
     const widgetId = () => Number(app.windowId(WIDGET));
     const above = () => {
       const order = stacking(desk());
       return order.indexOf(Number(app.windowId(STOPWATCH))) > order.indexOf(widgetId());
     };
-    // Clicks on the widget's card, away from its buttons: the widget is raised and focused.
-    const page = await app.page("index.html");
-    const head = await page.evaluate(`(() => { const r = document.querySelector(".head").getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + 6 }; })()`);
-    for (let i = 0; i < 4; i++) {
+    // A click on the widget's card, away from its buttons, raises and focuses the widget.
+    const clickWidget = async (what) => {
+      const head = await page.evaluate(`(() => { const r = document.querySelector(".head").getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + 6 }; })()`);
       const g = app.geometry(WIDGET);
       desk().x(["xdotool", "mousemove", String(Math.round(g.x + head.x)), String(Math.round(g.y + head.y)), "click", "1"]);
-      await waitFor(`the widget focused by click ${i + 1}`, () => activeWindow(desk()) === widgetId(), 5000);
+      await waitFor(`the widget focused by ${what}`, () => activeWindow(desk()) === widgetId(), 5000);
       await sleep(300);
-      assert.ok(above(), `click ${i + 1}: the stopwatch went under the widget`);
+      assert.ok(above(), `${what}: the stopwatch went under the widget`);
+    };
+    // Started detached, whichever page is ready first.
+    for (let start = 1; start <= STARTS; start++) {
+      writeDetachedStopwatch(session.user);
+      app = await session.launch({ devtools: true });
+      await waitFor("both windows", () => app.visible(WIDGET) && app.visible(STOPWATCH), 10000);
+      await waitFor(`the stopwatch above the widget at start ${start}`, above, 5000);
+      page = await app.page("index.html");
+      await clickWidget(`a click after start ${start}`);
+      if (start < STARTS) {
+        await page.close();
+        await app.stop();
+      }
     }
+    for (let i = 1; i <= 3; i++) await clickWidget(`click ${i}`);
     // Docked and detached again from the widget's page.
     for (let i = 0; i < 3; i++) {
       await invoke(page, "pocket_action", { action: "mode", value: "docked" });

@@ -302,6 +302,16 @@ TEST_F(ShellCommandsTest, ADetachedStopwatchIsAboveTheWidgetWhicheverPageIsReady
     EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
 }
 
+TEST_F(ShellCommandsTest, OnceTheWidgetWasShownTheStopwatchPageShowsItsWindowAloneToo)
+{
+    ShellContext context{ws, *state, login, urls, {}, [] { return true; }};
+    context.widgetShownBefore = [] { return true; };
+    registerShellCommands(table, context);
+    ASSERT_TRUE(call("ready", "pocket").ok);
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"show pocket nofocus"}));
+    EXPECT_FALSE(ws.window("main").visible);
+}
+
 TEST_F(ShellCommandsTest, WithoutTheStopwatchPieceThePocketCountsAsDocked)
 {
     registerBare();
