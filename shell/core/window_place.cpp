@@ -15,18 +15,16 @@ WindowPlace::Report WindowPlace::report(Point reported, Clock::time_point now)
             pending_.reset();
             return take(reported);
         }
-        if (now - requestedAt_ < kConfirmWithin) {
-            reportedSince_ = reported;
-            return Report::Stale;
-        }
-        pending_.reset();
+        reportedSince_ = reported;
+        reportedAt_ = now;
+        return Report::Stale;
     }
     return take(reported);
 }
 
 WindowPlace::Report WindowPlace::expire(Clock::time_point now)
 {
-    if (!pending_ || now - requestedAt_ < kConfirmWithin)
+    if (!pending_ || now - requestedAt_ < kConfirmWithin || (reportedSince_ && now - reportedAt_ < kQuietFor))
         return Report::Same;
     const Point settled = reportedSince_.value_or(*pending_);
     pending_.reset();

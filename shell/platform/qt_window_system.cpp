@@ -115,10 +115,23 @@ void QtWindowSystem::requestPlace(const std::string& label, Record& record, Poin
 {
     record.place.request(physical, WindowPlace::Clock::now());
     record.resends = kResends;
-    // A request the window manager changed, or never answered, is settled by its time.
-    QTimer::singleShot(WindowPlace::kConfirmWithin + std::chrono::milliseconds(50), record.window.data(), [this, label] {
-        if (Record* current = recordOf(label))
-            settleReport(label, current->place.expire(WindowPlace::Clock::now()));
+    expireLater(label, WindowPlace::kConfirmWithin);
+}
+
+void QtWindowSystem::expireLater(const std::string& label, std::chrono::milliseconds delay)
+{
+    Record* record = recordOf(label);
+    if (!record)
+        return;
+    // A request the window manager changed, or never answered, is settled once it is overdue
+    // and the window manager has gone quiet.
+    QTimer::singleShot(delay + std::chrono::milliseconds(20), record->window.data(), [this, label] {
+        Record* current = recordOf(label);
+        if (!current || !current->place.inFlight())
+            return;
+        settleReport(label, current->place.expire(WindowPlace::Clock::now()));
+        if (current->place.inFlight())
+            expireLater(label, WindowPlace::kQuietFor);
     });
 }
 

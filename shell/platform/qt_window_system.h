@@ -48,6 +48,7 @@ private:
     const Record* recordOf(std::string_view label) const;
     // Asks for the window at `physical` through Qt and then exactly, and waits for the word.
     void requestPlace(const std::string& label, Record& record, Point physical);
+    void expireLater(const std::string& label, std::chrono::milliseconds delay);
     void onReported(QWindow& window, QPoint outer);
     void onMapped(QWindow& window);
     void settleReport(const std::string& label, WindowPlace::Report report);
