@@ -36,7 +36,8 @@ class GnomeWayland {
     this.children.push(mutter);
     mutter.stdout.on("data", (chunk) => (this.output += chunk));
     mutter.stderr.on("data", (chunk) => (this.output += chunk));
-    const display = await waitFor("mutter's X11 display", () => /Using public X11 display (:\d+)/.exec(this.output), 20000).catch(() => {
+    const display = await waitFor("mutter's X11 display", () => /Using public X11 display (:\d+)/.exec(this.output), 20000).catch(async () => {
+      await this.stop();
       throw new Error(`mutter did not start:\n${this.output}`);
     });
     this.display = display[1];
@@ -55,7 +56,9 @@ class GnomeWayland {
   }
 
   env(extra = {}) {
-    return { ...process.env, DISPLAY: this.display, XAUTHORITY: this.xauthority, ...extra };
+    const env = { ...process.env, DISPLAY: this.display, XAUTHORITY: this.xauthority, ...extra };
+    if (!env.XAUTHORITY) delete env.XAUTHORITY;
+    return env;
   }
 
   x(argv) {
@@ -83,4 +86,46 @@ class GnomeWayland {
   }
 }
 
-module.exports = { GnomeWayland };
+// KDE's compositor on a virtual screen, with its own session bus and runtime folder. It runs as
+// root; XWayland needs no authority file there. The program it starts once XWayland is up
+// writes the display's name.
+class KdeWayland extends GnomeWayland {
+  static available() {
+    return installed("kwin_wayland") && installed("Xwayland");
+  }
+
+  async start() {
+    this.runtime = fs.mkdtempSync(path.join(os.tmpdir(), "wc-kwin-"));
+    fs.chmodSync(this.runtime, 0o700);
+    const { width, height } = this.options;
+    // Debian gives kwin_wayland a file capability (to raise its priority), which a container
+    // may refuse to exec: a copy carries none.
+    const kwin = path.join(this.runtime, "kwin_wayland");
+    fs.copyFileSync(spawnSync("sh", ["-c", "command -v kwin_wayland"], { encoding: "utf8" }).stdout.trim(), kwin);
+    fs.chmodSync(kwin, 0o755);
+    const displayFile = path.join(this.runtime, "display");
+    // KWin splits an application's command line itself: a script of its own is one word.
+    const tellDisplay = path.join(this.runtime, "tell-display");
+    fs.writeFileSync(tellDisplay, `#!/bin/sh\necho "$DISPLAY" > ${displayFile}\nexec sleep infinity\n`, { mode: 0o755 });
+    const child = spawn("dbus-run-session", ["--", kwin, "--virtual", "--xwayland", "--width", String(width), "--height", String(height),
+                                             "--socket", "wayland-wc", tellDisplay], {
+      // KWin itself draws no window of its own here: Qt's offscreen platform for its own needs.
+      env: { ...process.env, XDG_RUNTIME_DIR: this.runtime, DISPLAY: "", WAYLAND_DISPLAY: "", QT_QPA_PLATFORM: "offscreen" },
+      stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
+    });
+    this.children.push(child);
+    child.stdout.on("data", (chunk) => (this.output += chunk));
+    child.stderr.on("data", (chunk) => (this.output += chunk));
+    this.display = await waitFor("KWin's X11 display", () => fs.existsSync(displayFile) && fs.readFileSync(displayFile, "utf8").trim(), 30000).catch(async () => {
+      await this.stop();
+      throw new Error(`kwin_wayland did not start:\n${this.output}`);
+    });
+    this.waylandDisplay = path.join(this.runtime, "wayland-wc");
+    this.xauthority = "";
+    await waitFor("the X11 window manager", () => this.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"), 20000);
+    return this;
+  }
+}
+
+module.exports = { GnomeWayland, KdeWayland };
