@@ -2,7 +2,8 @@
 // and in Debian's Chromium: a full update() of four rows (pictures cached, and all redrawn as
 // after a theme change), and one keystroke in the add panel's search field, timed as the page
 // runs it (the input event: search over the catalog and the zone list, then the result markup)
-// and as search() alone. Layout and paint come after the handler and are not in the figures.
+// and as search() alone; and the Everyone line's week-long search. Layout and paint come after
+// the handler and are not in the figures.
 // Both engines get the same offset table, read from the program's shell. Prints medians;
 // asserts nothing.
 // Usage: node bench/board_paths.js [rounds]
@@ -27,7 +28,7 @@ const QUERIES = [
 
 // Runs in the page with its four rows built. Answers per-call times of each round in µs.
 function boardPaths(rounds, queries) {
-  const out = { update: [], redraw: [], keystroke: {}, search: {}, found: {} };
+  const out = { update: [], redraw: [], everyone: [], keystroke: {}, search: {}, found: {} };
   const time = (list, calls, fn) => {
     const t0 = performance.now();
     for (let i = 0; i < calls; i++) fn(i);
@@ -40,6 +41,8 @@ function boardPaths(rounds, queries) {
       sceneCache.clear();
       update();
     });
+    // The Everyone line's search over a week, done once a quarter hour or on a change.
+    time(out.everyone, 5, (i) => everyoneSlot(S.cities, Date.now() + i * 3600000, S.homeId));
   }
   // With four clocks the panel shows a notice instead of results, so one is set aside meanwhile.
   const saved = S.cities;
@@ -97,6 +100,7 @@ function report(name, { engine, result }) {
   console.log(`${name} (${engine})`);
   console.log(`  update(), 4 rows, pictures cached   ${us(result.update)}`);
   console.log(`  update(), 4 rows, pictures redrawn  ${us(result.redraw)}`);
+  console.log(`  everyoneSlot(), 4 rows, a week       ${us(result.everyone)}`);
   for (const [query, what] of QUERIES) {
     const head = `keystroke "${query}", ${result.found[query]} results`.padEnd(36);
     console.log(`  ${head}${us(result.keystroke[query])}   search() alone ${us(result.search[query])}   (${what})`);

@@ -19,8 +19,9 @@ int main(int argc, char* argv[])
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(app::kExecutableName.data()));
-    // No display name: Qt would append it to every window title.
+    // Status-notifier panels list the tray item under this name (Qt offers no other); nothing
+    // on disk is named after it. No display name: Qt would append it to every window title.
+    QApplication::setApplicationName(QString::fromUtf8(app::kProductName.data()));
     QApplication::setApplicationVersion(QString::fromUtf8(app::kVersion.data()));
     QApplication::setDesktopFileName(QString::fromUtf8(app::kBundleId.data()));
     QApplication::setQuitOnLastWindowClosed(false);

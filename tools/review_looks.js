@@ -1,12 +1,15 @@
 // Screenshots of the widget for review by eye: both themes × three sizes × two densities in
-// the page test host (the users' engine) at a fixed instant, and both themes in the real
-// program under Xvfb with a compositor. Writes PNGs to build/review/; compares nothing.
+// the page test host (the users' engine) at a fixed instant, a few states a user passes through
+// (the full board's hint, a drag past an open row, size L with the settings panel on a 1000 px
+// work area, the name field, search results), and both themes in the real program under Xvfb
+// with a compositor. Writes PNGs to build/review/; compares nothing.
 // Usage: node tools/review_looks.js (the program part needs ImageMagick's `import`:
 // apt-get install imagemagick)
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
 const { startHost, openPage, ROOT } = require("../tests/ui/browser/harness");
+const { openPocket } = require("../tests/ui/browser/fixtures/pocket-page");
 const { Desktop, User, App, waitFor, sleep } = require("../tests/e2e/harness");
 const { CATALOG } = require("../ui/cities.js");
 
@@ -32,6 +35,88 @@ async function inPageHost() {
           await (await w.page.$("#card")).screenshot({ path: file });
           await w.close();
         }
+    for (const theme of ["forest", "paper"]) await people(host, server, theme);
+  } finally {
+    await host.close();
+  }
+}
+
+// New Year's Day: London's holiday named in its details, a teammate with hours of their own and
+// the row's hours editor open, and the Everyone line.
+async function people(host, server, theme) {
+  const city = (name, own) => ({ ...CATALOG.find((c) => c.name === name), ...own });
+  const cities = [city("London"), city("Bengaluru", { label: "Priya", workStart: 11, workEnd: 20, weekend: [0] }),
+    city("New York"), city("Riyadh")];
+  const w = await openPage(host, server, "index.html", {
+    now: Date.UTC(2027, 0, 1, 14, 0),
+    storage: { "hv-world-clock": JSON.stringify({ version: 1, cities, homeId: cities[0].id, hour12: true, workStart: 9,
+      workEnd: 18, theme, size: "m", density: "scenic" }) },
+  });
+  await w.page.waitForFunction(() => document.querySelector(".row .pill")?.textContent === "Public holiday");
+  await w.page.click("#list .row >> nth=0 >> .nm");
+  await w.page.click("#list .row >> nth=1 >> .nm");
+  await w.page.click('#list .row >> nth=1 >> button[data-act="hours"]');
+  await w.page.clock.runFor(1500);
+  await (await w.page.$("#card")).screenshot({ path: path.join(OUT, `pages-people-${theme}.png`) });
+  await w.close();
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function statesInPageHost() {
+  const host = await startHost();
+  const server = { origin: "harvella://app" };
+  const viewport = { width: 480, height: 1100 };
+  const open = async (look, options = {}) => {
+    const w = await openPage(host, server, "index.html", { now: NOW, viewport, storage: { "hv-world-clock": board(look) }, ...options });
+    await w.page.waitForSelector(".row");
+    await pause(500); // the rows' entrance
+    return w;
+  };
+  const shoot = (w, name) => w.page.locator("#card").screenshot({ path: path.join(OUT, `state-${name}.png`) });
+  try {
+    let w = await open({});
+    await w.page.click("#btn-add");
+    await pause(300);
+    await shoot(w, "full-board-hint");
+    await w.close();
+
+    w = await open({});
+    await w.page.click(".row >> nth=1 >> .nm");
+    const grip = await w.page.locator(".row .grip").first().boundingBox();
+    await w.page.mouse.move(grip.x + 5, grip.y + 17);
+    await w.page.mouse.down();
+    await w.page.mouse.move(grip.x + 5, grip.y + 107, { steps: 4 });
+    await pause(400);
+    await shoot(w, "drag-past-open-row");
+    await w.page.mouse.up();
+    await w.close();
+
+    w = await openPocket(host, server, { document: "index.html", storage: { "hv-world-clock": board({ size: "l" }) },
+      viewport: { width: 480, height: 1000, screenWidth: 1280, screenHeight: 1000 } });
+    await w.page.waitForSelector(".pocket");
+    await w.page.click("#btn-settings");
+    await pause(600);
+    await shoot(w, "size-l-settings-1000px-work-area");
+    await w.close();
+
+    w = await open({}, { now: Date.UTC(2026, 2, 11, 11, 55) }); // 12:55 PM in Berlin: the widest time
+    await w.page.click(".row >> nth=0 >> .nm");
+    await w.page.click(".row >> nth=0 >> [data-act=rename]");
+    await w.page.keyboard.press("Backspace");
+    await shoot(w, "name-field");
+    await w.close();
+
+    w = await open({ cities: CITIES.slice(0, 1) });
+    await w.page.click("#btn-add");
+    for (const query of ["lhr", "santa isabel", "ho chi"]) {
+      await w.page.fill("#q", query);
+      await shoot(w, `search-${query.replace(/ /g, "-")}`);
+    }
+    await w.page.fill("#q", "america");
+    await w.page.keyboard.press("ArrowUp");
+    await shoot(w, "search-up-to-the-last");
+    await w.close();
   } finally {
     await host.close();
   }
@@ -62,6 +147,7 @@ async function inProgram() {
 (async () => {
   fs.mkdirSync(OUT, { recursive: true });
   await inPageHost();
+  await statesInPageHost();
   await inProgram();
   console.log(`screenshots in ${OUT}`);
 })();

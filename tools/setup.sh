@@ -14,7 +14,7 @@ test_packages=(
   xvfb xauth openbox xcompmgr trayer xdotool xclip wmctrl x11-utils x11-xserver-utils x11-xkb-utils x11-apps
   dbus-daemon python3-gi gir1.2-glib-2.0
   desktop-file-utils chromium
-  dpkg-dev appstream
+  dpkg-dev appstream lintian
   clang-14 libclang-rt-14-dev
   imagemagick
 )

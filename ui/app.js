@@ -1,14 +1,23 @@
 /* Widget page script.
    1. Model: settings record, start-up merge, time-zone arithmetic, formatting, status, snapshot.
-   2. Board: the card, its rows, the city search and the settings panel (DOM; only reached
-      from the boot), with the pure helpers they share kept apart for Node tests.
-   Classic page script loaded after cities.js, zones.js, scene.js and bridge.js, whose globals
-   it uses.
+   2. Board: the card, its rows, the city search's results and the settings panel (DOM; only
+      reached from the boot), with the pure helpers they share kept apart for Node tests.
+   Classic page script loaded after cities.js, zones.js, workdays.js, city-search.js, scene.js,
+   bridge.js, drawn-box.js and row-reorder.js, whose globals it uses.
    The model never touches the DOM, so Node tests can require() this file. */
 
 // Under Node the earlier page scripts are modules: give this file the globals they provide.
 if (typeof module !== "undefined" && typeof zoneIds === "undefined") {
-  Object.assign(globalThis, require("./cities.js"), require("./zones.js"), require("./scene.js"), require("./bridge.js"));
+  Object.assign(
+    globalThis,
+    require("./cities.js"),
+    require("./zones.js"),
+    require("./workdays.js"),
+    require("./city-search.js"),
+    require("./scene.js"),
+    require("./bridge.js"),
+    require("./row-reorder.js"),
+  );
 }
 
 /* ===================================================================== */
@@ -21,22 +30,6 @@ const MON = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct
 const DEFAULT_PICKS = ["New York", "London", "Dubai", "Tokyo", "San Francisco", "Singapore"];
 const CITY_KEYS = ["id", "name", "country", "tz", "code", "landmark", "label"];
 const DAY_MS = 86400000;
-
-// Weekend days (0 = Sunday) by country as the catalog spells it; any other country: [0, 6].
-const WEEKENDS = {
-  "Saudi Arabia": [5, 6],
-  Qatar: [5, 6],
-  Kuwait: [5, 6],
-  Bahrain: [5, 6],
-  Oman: [5, 6],
-  Jordan: [5, 6],
-  Iraq: [5, 6],
-  Egypt: [5, 6],
-  Israel: [5, 6],
-  Iran: [5],
-  Afghanistan: [5],
-  Nepal: [6],
-};
 
 let S = null; // widget settings record, set by the start-up merge
 const OS = { alwaysOnTop: false, opacity: 1, openAtLogin: false, platform: "web" };
@@ -212,16 +205,31 @@ async function syncOffsets(now) {
   }
 }
 
-function tableOffset(tz, t) {
+// The table's rows for a zone and the index of the one in force at t; null outside the table.
+function tablePeriod(tz, t) {
   if (!offsetTable || !(t >= offsetTable.from && t < offsetTable.to)) return null;
   const rows = offsetTable.zones.get(tz) || offsetTable.zones.get(systemZoneId(tz));
   if (!rows) return null;
-  let off = rows[0][1]; // the first entry is the offset in force at the window's start
-  for (const [start, o] of rows) {
-    if (start > t) break;
-    off = o;
-  }
-  return off;
+  let i = 0; // the first entry is the offset in force at the window's start
+  while (i + 1 < rows.length && rows[i + 1][0] <= t) i++;
+  return { rows, i };
+}
+
+function tableOffset(tz, t) {
+  const p = tablePeriod(tz, t);
+  return p ? p.rows[p.i][1] : null;
+}
+
+// Summer time in the table: an offset above the ones before and after it. A lasting change of
+// the standard offset (Ojinaga moved an hour east for good) leaves no such bump.
+function tableIsDaylight(tz, t) {
+  const p = tablePeriod(tz, t);
+  if (!p) return null;
+  const off = p.rows[p.i][1];
+  const before = p.i > 0 ? p.rows[p.i - 1][1] : null;
+  const after = p.i + 1 < p.rows.length ? p.rows[p.i + 1][1] : null;
+  if (before === null && after === null) return false;
+  return (before === null || before < off) && (after === null || after < off);
 }
 
 function zoneName(fmt, t) {
@@ -291,14 +299,26 @@ function shortZoneName(fmt, t) {
 // The engine names a zone by its own rules, which may be outdated (Mexico City "CDT" in
 // summer, years after the country dropped summer time). Where they disagree with the table,
 // the name is the one the engine gives the table's offset at the nearest instant within a
-// year; none where it never has that offset.
+// year when summer time, or its absence, is the same as the table's; none where it never is.
+// (Ojinaga: the engine's "MDT" has the offset of the system's winter, but is summer time.)
 const ABBR_SEARCH_DAYS = 365;
-const abbrOfOffset = new Map(); // "zone|offset" -> name
+const abbrOfOffset = new Map(); // "zone|offset|kind" -> name
+const longNameFormatters = new Map(); // zone -> formatter of the long name
 
-function nameOfOffset(tz, fmt, off, t) {
+// Whether the engine keeps summer time in tz at t, by its English long name.
+function engineIsDaylight(tz, t) {
+  let fmt = longNameFormatters.get(tz);
+  if (!fmt) {
+    fmt = new Intl.DateTimeFormat("en-US", { timeZone: tz, timeZoneName: "long" });
+    longNameFormatters.set(tz, fmt);
+  }
+  return /\b(Daylight|Summer)\b/.test(zoneName(fmt, t));
+}
+
+function nameOfOffset(tz, fmt, off, daylight, t) {
   for (let d = 1; d <= ABBR_SEARCH_DAYS; d++) {
     for (const at of [t - d * DAY_MS, t + d * DAY_MS]) {
-      if (formatterOffset(tz, at) === off) return shortZoneName(fmt, at);
+      if (formatterOffset(tz, at) === off && engineIsDaylight(tz, at) === daylight) return shortZoneName(fmt, at);
     }
   }
   return "";
@@ -318,8 +338,9 @@ function abbr(tz, instant) {
   if (!fmt) return "";
   const fromTable = tableOffset(tz, t);
   if (fromTable === null || formatterOffset(tz, t) === fromTable) return shortZoneName(fmt, t);
-  const key = tz + "|" + fromTable;
-  if (!abbrOfOffset.has(key)) abbrOfOffset.set(key, nameOfOffset(tz, fmt, fromTable, t));
+  const daylight = tableIsDaylight(tz, t);
+  const key = tz + "|" + fromTable + "|" + daylight;
+  if (!abbrOfOffset.has(key)) abbrOfOffset.set(key, nameOfOffset(tz, fmt, fromTable, daylight, t));
   return abbrOfOffset.get(key);
 }
 
@@ -352,14 +373,9 @@ function fmtTime(h, m) {
   return { t: pad2(h) + ":" + pad2(m), ap: "" };
 }
 
-function statusOf(city, hf, dow) {
-  const days = Object.prototype.hasOwnProperty.call(WEEKENDS, city.country) ? WEEKENDS[city.country] : [0, 6];
-  const start = S ? S.workStart : 9;
-  const end = S ? S.workEnd : 18;
-  if (hf < 7 || hf >= 22) return { k: "sleep" };
-  if (days.includes(dow)) return { k: "weekend" };
-  if (hf >= start && hf < end) return { k: "work" };
-  return { k: "edge" };
+// `day`: the local day number, for the public holidays (workdays.js).
+function statusOf(city, hf, dow, day) {
+  return dayStatus(city, hf, dow, day, S, S ? S.publicHolidays !== false : true);
 }
 
 function snapshot(instant) {
@@ -384,7 +400,7 @@ function snapshot(instant) {
       dow,
       dd: Math.floor(localMs / DAY_MS) - homeDay,
       isHome: c.id === h0.id,
-      st: statusOf(c, hf, dow),
+      st: statusOf(c, hf, dow, Math.floor(localMs / DAY_MS)),
       date: DAYS[dow] + ", " + MON[local.getUTCMonth()] + " " + local.getUTCDate(),
       abbr: abbr(c.tz, t),
     };
@@ -403,95 +419,9 @@ function esc(value) {
 
 /* ---- Pure helpers (no DOM; Node tests require them) ---- */
 
-const POPULAR = [
-  "London", "New York", "San Francisco", "Dubai", "Singapore", "Tokyo",
-  "Sydney", "Berlin", "Bengaluru", "Lagos", "São Paulo", "Toronto",
-];
-const SEARCH_CATALOG_MAX = 30;
-const SEARCH_MAX = 40;
 const LABEL_MAX = 32;
 const SITE_HOST = "harvella.com";
 const SITE_PATH = "/?ref=world-clock";
-
-// Folded once: the search runs on every keystroke. A zone is also found by its former names.
-let foldedCatalog = null;
-let foldedNames = null;
-let foldedZones = null;
-let foldedZonesOf = null; // the zoneIds() list foldedZones was made from
-function catalogIndex() {
-  if (!foldedCatalog) {
-    foldedCatalog = CATALOG.map((c) => ({
-      c,
-      name: norm(c.name),
-      country: norm(c.country),
-      code: String(c.code).toLowerCase(),
-      zone: [c.tz].concat(formerZoneNames(c.tz)).map(norm).join("\n"),
-    }));
-    foldedNames = new Set(foldedCatalog.map((e) => e.name));
-  }
-  return foldedCatalog;
-}
-
-function zoneIndex() {
-  const ids = zoneIds();
-  if (foldedZonesOf !== ids) {
-    foldedZonesOf = ids;
-    foldedZones = ids.map((tz) => ({
-      tz,
-      text: [tz].concat(formerZoneNames(tz)).map((z) => norm(z).replace(/_/g, " ")).join("\n"),
-    }));
-  }
-  return foldedZones;
-}
-
-// Lower is better; -1 when the city does not match at all. q is already folded.
-function searchScore(entry, q) {
-  if (entry.code === q) return 0;
-  if (entry.name.startsWith(q)) return 1;
-  if (entry.name.includes(q)) return 2;
-  if (entry.country.startsWith(q)) return 3;
-  if (entry.country.includes(q)) return 4;
-  if (entry.zone.includes(q.replace(/ /g, "_"))) return 5;
-  return -1;
-}
-
-function search(query) {
-  const q = norm(query == null ? "" : query).trim();
-  const index = catalogIndex();
-  if (!q) {
-    return POPULAR.map((name) => CATALOG.find((c) => c.name === name)).filter(Boolean);
-  }
-  const scored = [];
-  for (const entry of index) {
-    const s = searchScore(entry, q);
-    if (s >= 0) scored.push({ s, c: entry.c });
-  }
-  // Array.prototype.sort is stable: equal scores keep catalog order.
-  scored.sort((a, b) => a.s - b.s);
-  const out = scored.slice(0, SEARCH_CATALOG_MAX).map((e) => e.c);
-  for (const zone of zoneIndex()) {
-    if (out.length >= SEARCH_MAX) break;
-    if (!zone.text.includes(q)) continue;
-    const city = cityFromZone(zone.tz);
-    // Folded, so that Sao_Paulo is not listed again beside the catalog's São Paulo.
-    if (foldedNames.has(norm(city.name))) continue;
-    out.push(city);
-  }
-  return out;
-}
-
-// Target index of a grip drag: dy in pixels (down positive), pitch = row height + gap.
-function reorderTarget(from, dy, pitch, count) {
-  const to = from + Math.round(dy / pitch); // Math.round: an exact half goes toward +
-  return Math.max(0, Math.min(count - 1, to));
-}
-
-// Vertical shift of row j while row `from` is dragged over position `to`.
-function reorderShift(j, from, to, pitch) {
-  if (from < j && j <= to) return -pitch;
-  if (to <= j && j < from) return pitch;
-  return 0;
-}
 
 function moveItem(list, from, to) {
   const out = list.slice();
@@ -513,6 +443,7 @@ function dayLine(entry) {
 
 function pillOf(entry) {
   if (entry.st.k === "work") return { cls: "work", icon: "clock", text: "Within work hours" };
+  if (entry.st.k === "holiday") return { cls: "holiday", icon: "flag", text: "Public holiday" };
   if (entry.st.k === "weekend") return { cls: "weekend", icon: "leaf", text: "Weekend" };
   if (entry.hf < 6 || entry.hf >= 21) return { cls: "sleep", icon: "moon", text: "Nighttime" };
   return { cls: "edge", icon: "clock", text: "Outside work hours" };
@@ -546,6 +477,7 @@ const GLYPH_PATHS = {
   moon: '<path d="M12.8 9.8A5.3 5.3 0 1 1 6.2 3.2a4.3 4.3 0 0 0 6.6 6.6z"/>',
   sun: '<circle cx="8" cy="8" r="2.8"/><path d="M8 1.8v1.6M8 12.6v1.6M1.8 8h1.6M12.6 8h1.6M3.6 3.6l1.1 1.1M11.3 11.3l1.1 1.1M3.6 12.4l1.1-1.1M11.3 4.7l1.1-1.1"/>',
   arrow: '<path d="M3 8h10M9.2 4.2 13 8l-3.8 3.8"/>',
+  flag: '<path d="M4 14V2.5"/><path d="M4 3h8l-1.8 2.8L12 8.6H4"/>',
 };
 
 function glyph(name) {
@@ -599,6 +531,7 @@ function rowMarkup(c) {
     '<div class="tools">' +
     '<button type="button" data-act="home" title="Make home base" aria-label="Make home base">' + glyph("star") + "</button>" +
     '<button type="button" data-act="rename" title="Add a name (e.g. a teammate)" aria-label="Rename">' + glyph("pen") + "</button>" +
+    '<button type="button" data-act="hours" title="Their own work hours and weekend" aria-label="Work hours">' + glyph("clock") + "</button>" +
     '<button type="button" data-act="remove" class="danger" title="Remove" aria-label="Remove">' + glyph("cross") + "</button>" +
     "</div></div>"
   );
@@ -618,7 +551,7 @@ function build() {
 
 function subMarkup(e) {
   const who = e.c.label ? '<span class="who">' + esc(e.c.label) + "</span>" : esc(e.c.country);
-  return who + " · " + (e.abbr ? esc(e.abbr) + " · " : "") + esc(fmtOff(e.off));
+  return who + " · " + (e.abbr ? esc(e.abbr) + " · " : "") + '<span class="off">' + esc(fmtOff(e.off)) + "</span>";
 }
 
 function update() {
@@ -844,7 +777,7 @@ function renderResults() {
   const box = $("results");
   if (S.cities.length >= MAX_CITIES) {
     box.innerHTML =
-      '<div class="none">All ' + MAX_CITIES + " clocks are in use.<br>Hover a clock and press × to swap it out.</div>";
+      '<div class="none">All ' + MAX_CITIES + " clocks are in use.<br>Click a clock's name, then × to swap it out.</div>";
     return;
   }
   matches = search($("q").value);
@@ -870,7 +803,7 @@ function renderResults() {
         '<button type="button" role="option" tabindex="-1" class="res' + (i === hl ? " hl" : "") +
         (added ? " added" : "") + '" data-i="' + i + '" aria-selected="' + (i === hl) + '"' +
         (added ? ' aria-disabled="true"' : "") + ">" +
-        '<span class="rl"><span class="rn">' + esc(c.name) + "</span><br>" +
+        '<span class="rl"><span class="rn">' + esc(c.name) + (c.formerly ? " — formerly " + esc(c.formerly) : "") + "</span><br>" +
         '<span class="rc">' + esc(c.country) + " · " + esc(fmtOff(off)) + "</span></span>" +
         '<span class="rt tnum">' + right + "</span></button>"
       );
@@ -905,12 +838,12 @@ function hourOptions(from, to, selected) {
   return out;
 }
 
-function switchRow(label, key) {
-  const on = !!OS[key];
+// `data-os` names a field of OS, `data-set` one of the settings record.
+function switchRow(label, key, on, record) {
   return (
     '<div class="set-row"><span class="lbl" id="lbl-' + key + '">' + label + "</span>" +
     '<button type="button" class="switch' + (on ? " on" : "") + '" role="switch" aria-checked="' + on +
-    '" aria-labelledby="lbl-' + key + '" data-os="' + key + '"></button></div>'
+    '" aria-labelledby="lbl-' + key + '" data-' + (record || "os") + '="' + key + '"></button></div>'
   );
 }
 
@@ -937,10 +870,13 @@ function renderSettings() {
     '<span class="hours"><select id="ws" aria-label="Work hours start">' + hourOptions(5, 12, S.workStart) + "</select>" +
     " – " +
     '<select id="we" aria-label="Work hours end">' + hourOptions(13, 23, S.workEnd) + "</select></span></div>" +
+    switchRow("Public holidays", "publicHolidays", S.publicHolidays !== false, "set") +
+    '<div class="set-row"><span class="lbl">Look ahead<small>Scroll over the clocks, or Alt+\u2190 / Alt+\u2192; ' +
+    "hours: Alt+Page Up / Alt+Page Down; back to now: Esc</small></span></div>" +
     '<div class="set-row"><label class="lbl" for="op">Opacity</label>' +
     '<input type="range" id="op" min="40" max="100" step="1" value="' + opacity + '"></div>' +
-    switchRow("Always on top", "alwaysOnTop") +
-    switchRow("Launch at login", "openAtLogin") +
+    switchRow("Always on top", "alwaysOnTop", !!OS.alwaysOnTop) +
+    switchRow("Launch at login", "openAtLogin", !!OS.openAtLogin) +
     '<div class="set-foot"><span>Show / hide: <b>' + esc(hotKeyText(OS.platform)) + "</b></span>" +
     '<button type="button" id="site" class="link">Plan with your team at harvella-hq →</button></div>';
   $("panel-settings").innerHTML = html;
@@ -964,6 +900,15 @@ function onSettingsClick(e) {
     OS[key] = !OS[key];
     desk.setOS({ [key]: OS[key] });
     renderSettings();
+    return;
+  }
+  const own = e.target.closest(".switch[data-set]");
+  if (own) {
+    const key = own.dataset.set;
+    S[key] = S[key] === false;
+    save();
+    renderSettings();
+    update();
     return;
   }
   if (e.target.closest("#site")) desk.openSite(SITE_PATH);
@@ -1052,6 +997,17 @@ function wireCardMove(card) {
   card.addEventListener("lostpointercapture", end);
 }
 
+// Each row's pitch as laid out, in the list's own pixels (those of its transforms), which the
+// card's zoom scales on screen: pointer moves are divided by it.
+function rowPitches(list, rows) {
+  const zoom = zoomOf(list);
+  const local = rectScaleOf(list) / zoom;
+  const rects = rows.map((r) => r.getBoundingClientRect());
+  const gap = rects.length > 1 ? rects[1].top - rects[0].bottom : 0;
+  const pitches = rects.map((r, j) => (j + 1 < rects.length ? rects[j + 1].top - r.top : r.height + gap) * local);
+  return { zoom, pitches };
+}
+
 function wireReorder(list) {
   let drag = null;
   list.addEventListener("pointerdown", (e) => {
@@ -1068,14 +1024,14 @@ function wireReorder(list) {
       // without capture the list still sees the moves over it
     }
     row.classList.add("dragging");
-    drag = { id: e.pointerId, row, rows, from, to: from, y: e.clientY, pitch: row.getBoundingClientRect().height + 8 };
+    drag = { id: e.pointerId, row, rows, from, to: from, y: e.clientY, ...rowPitches(list, rows) };
   });
   list.addEventListener("pointermove", (e) => {
     if (!drag || e.pointerId !== drag.id) return;
-    const dy = e.clientY - drag.y;
-    drag.to = reorderTarget(drag.from, dy, drag.pitch, drag.rows.length);
+    const dy = (e.clientY - drag.y) / drag.zoom;
+    drag.to = reorderTarget(drag.from, dy, drag.pitches);
     drag.rows.forEach((r, j) => {
-      const shift = r === drag.row ? dy : reorderShift(j, drag.from, drag.to, drag.pitch);
+      const shift = r === drag.row ? dy : reorderShift(j, drag.from, drag.to, drag.pitches[drag.from]);
       r.style.transform = shift ? "translateY(" + shift + "px)" : "";
     });
   });
@@ -1287,11 +1243,6 @@ if (typeof module !== "undefined") {
     statusOf,
     snapshot,
     esc,
-    POPULAR,
-    search,
-    searchScore,
-    reorderTarget,
-    reorderShift,
     moveItem,
     nextTickDelay,
     dayLine,

@@ -208,6 +208,7 @@ function norm(text) {
 // The web view's ICU names some zones by their pre-rename ids (it resolves Asia/Kolkata to
 // Asia/Calcutta); these map them back to the ids the catalog and tzdata use today.
 const ZONE_RENAMES = {
+  "Africa/Asmera": "Africa/Asmara",
   "Asia/Calcutta": "Asia/Kolkata",
   "Asia/Katmandu": "Asia/Kathmandu",
   "Asia/Saigon": "Asia/Ho_Chi_Minh",

@@ -9,6 +9,8 @@
   const WHEEL_NOTCH = 50; // a mouse notch is 53 to 120 pixels; touch pads send a little at a time
   const NO_LOOK = ".panel, .pocket, .mod-manager, .toast";
   const TEXT_FIELD = "input, textarea, select";
+  // Shown in the details until the first look ahead: the header's tooltip alone went unfound.
+  const LOOK_AHEAD_HINT = planLine("Look ahead: ", "scroll over the clocks, or Alt+\u2192");
 
   const card = $("card");
   const list = $("list");
@@ -18,6 +20,7 @@
   let shift = 0; // minutes, whole quarters
   let returnTimer = 0;
   let wheelRest = 0;
+  let notchPx = Infinity;
   let lastEntries = [];
   let lastShown = 0;
   const planKeys = new WeakMap(); // row -> what its planning lines were computed for
@@ -32,7 +35,8 @@
     '<span class="ahead-speech" aria-live="polite"></span>' +
     '<button type="button" class="ahead-now" title="Back to now (Esc)">Now</button>';
   live.after(ahead);
-  live.parentElement.title = "Scroll over the clocks, or press Alt+\u2192 and Alt+\u2190, to look ahead";
+  live.parentElement.title =
+    "Scroll over the clocks, or press Alt+\u2192 and Alt+\u2190 (hours: Alt+Page Down and Alt+Page Up), to look ahead";
   const aheadShift = ahead.querySelector(".ahead-shift");
   const aheadSpeech = ahead.querySelector(".ahead-speech");
 
@@ -47,6 +51,10 @@
   function setShift(next) {
     const value = clampShift(next);
     clearTimeout(returnTimer);
+    if (value && S && !S.lookAheadUsed) {
+      S.lookAheadUsed = true; // the details stop showing how to look ahead
+      save();
+    }
     if (value) returnTimer = setTimeout(() => setShift(0), RETURN_AFTER_MS);
     if (value === shift) return;
     shift = value;
@@ -55,10 +63,12 @@
   }
 
   boardHooks.instant = () => shiftedInstant(Date.now(), shift);
+  boardHooks.lookAt = (instant) => setShift(shiftTo(Date.now(), instant));
 
-  function step(direction, hour) {
+  // `steps` whole steps, negative back in time.
+  function step(steps, hour) {
     if (!S || !S.cities.length) return;
-    setShift(shift + direction * (hour ? PLAN_HOUR_MIN : PLAN_STEP_MIN));
+    setShift(shift + steps * (hour ? PLAN_HOUR_MIN : PLAN_STEP_MIN));
   }
 
   function isTextField(target) {
@@ -74,8 +84,16 @@
       if (!delta) return;
       e.preventDefault();
       wheelRest = Math.sign(delta) === Math.sign(wheelRest) ? wheelRest + delta : delta;
-      if (e.deltaMode === 0 && Math.abs(wheelRest) < WHEEL_NOTCH) return;
-      step(Math.sign(wheelRest), e.shiftKey);
+      if (e.deltaMode !== 0) {
+        step(Math.sign(delta), e.shiftKey);
+        wheelRest = 0;
+        return;
+      }
+      if (Math.abs(wheelRest) < WHEEL_NOTCH) return;
+      // A fast wheel arrives as fewer events carrying several notches each: one step a notch,
+      // the notch being the smallest whole one this wheel has sent.
+      if (Math.abs(delta) >= WHEEL_NOTCH) notchPx = Math.min(notchPx, Math.abs(delta));
+      step(Math.sign(wheelRest) * Math.max(1, Math.round(Math.abs(wheelRest) / notchPx)), e.shiftKey);
       wheelRest = 0;
     },
     { passive: false },
@@ -109,6 +127,11 @@
     if (e.altKey && !mod && (e.key === "ArrowRight" || e.key === "ArrowLeft")) {
       e.preventDefault(); // Alt+Left would otherwise go back in the page's history
       step(e.key === "ArrowRight" ? 1 : -1, e.shiftKey);
+    } else if (e.altKey && !mod && (e.key === "PageDown" || e.key === "PageUp")) {
+      // Hours without Shift: some desktops take Shift+Alt+arrows for moving windows between
+      // workspaces.
+      e.preventDefault();
+      step(e.key === "PageDown" ? 1 : -1, true);
     } else if (mod && !e.altKey && !e.shiftKey && (e.key === "c" || e.key === "C")) {
       const selection = window.getSelection();
       if (selection && !selection.isCollapsed && String(selection)) return;
@@ -143,10 +166,13 @@
         box.className = "plan";
         row.querySelector(".info").appendChild(box);
       }
-      const key = [e.c.id, h.id, h.tz, quarter, S.hour12, S.workStart, S.workEnd].join("|");
+      const ahead = shift !== 0;
+      const key = JSON.stringify([e.c, h, quarter, ahead, S.hour12, S.workStart, S.workEnd, S.publicHolidays, S.lookAheadUsed, e.st]);
       if (planKeys.get(row) === key && box.isConnected) return;
       planKeys.set(row, key);
-      const lines = [goodTimeLine(h, e.c, lastShown)].concat(clockChangeLines(h, e.c, lastShown)).filter(Boolean);
+      const lines = [holidayLine(e), ownHoursLine(e.c), goodTimeLine(h, e.c, lastShown, ahead)]
+        .concat(clockChangeLines(h, e.c, lastShown), S.lookAheadUsed ? [] : [LOOK_AHEAD_HINT])
+        .filter(Boolean);
       box.replaceChildren(...lines.map(lineElement));
     });
   }

@@ -32,6 +32,13 @@ function shiftedInstant(now, shift) {
   return (Math.ceil(now / QUARTER_MS) - 1) * QUARTER_MS + (shift + PLAN_STEP_MIN) * 60000;
 }
 
+// The shift that shows `target`, a whole quarter hour (the inverse of shiftedInstant).
+function shiftTo(now, target) {
+  if (target > now) return clampShift((target - (Math.floor(now / QUARTER_MS) + 1) * QUARTER_MS) / 60000 + PLAN_STEP_MIN);
+  if (target < now - QUARTER_MS) return clampShift((target - (Math.ceil(now / QUARTER_MS) - 1) * QUARTER_MS) / 60000 - PLAN_STEP_MIN);
+  return 0;
+}
+
 function spanParts(minutes) {
   const a = Math.abs(minutes);
   return { d: Math.floor(a / 1440), h: Math.floor((a % 1440) / 60), m: a % 60 };
@@ -115,10 +122,11 @@ function localAt(line, t) {
   return { ms, day, h: Math.floor(minute / 60), m: minute % 60, dow: (((day + 4) % 7) + 7) % 7 };
 }
 
-// The status rule of the rows: work hours, weekend days and the night window all count.
+// The status rule of the rows: work hours, weekend days, public holidays and the night window
+// all count.
 function worksAt(city, line, t) {
   const l = localAt(line, t);
-  return statusOf(city, l.h + l.m / 60, l.dow).k === "work";
+  return statusOf(city, l.h + l.m / 60, l.dow, l.day).k === "work";
 }
 
 function clockText(l) {
@@ -147,7 +155,7 @@ function relativeDay(l, fromLocal) {
 // quarters), so quarter steps find the exact start.
 // Answers { now: true, until } while both are at work at `from`, { at } for the first shared
 // start within the horizon, { never: true, at } with the city's next work start when the two
-// work days do not meet, or null.
+// work days do not meet (with `until` instead while the city is at work at `from`), or null.
 function nextGoodTime(home, city, from, days) {
   const end = from + (days === undefined ? GOOD_TIME_DAYS : days) * DAY_MS;
   const homeLine = offsetTimeline(home.tz, from - QUARTER_MS, end);
@@ -156,12 +164,14 @@ function nextGoodTime(home, city, from, days) {
   const good = (t) => worksAt(home, homeLine, t) && cityWorks(t);
   const first = (Math.floor(from / QUARTER_MS) + 1) * QUARTER_MS;
   const found = (result) => Object.assign(result, { homeLine, cityLine });
-  if (good(from)) {
+  const stretchEnd = (works) => {
     let t = first;
-    while (t < end && good(t)) t += QUARTER_MS;
-    return found({ now: true, until: t });
-  }
+    while (t < end && works(t)) t += QUARTER_MS;
+    return t;
+  };
+  if (good(from)) return found({ now: true, until: stretchEnd(good) });
   for (let t = first; t <= end; t += QUARTER_MS) if (good(t)) return found({ at: t });
+  if (cityWorks(from)) return found({ never: true, until: stretchEnd(cityWorks) });
   for (let t = first; t <= end; t += QUARTER_MS) {
     if (cityWorks(t) && !cityWorks(t - QUARTER_MS)) return found({ never: true, at: t });
   }
@@ -171,16 +181,47 @@ function nextGoodTime(home, city, from, days) {
 // A planning line: its lead ("Next good time: ") and the times, which the card keeps on one line.
 const planLine = (lead, value) => ({ lead, value, text: lead + value });
 
-// The line in a row's details; null for the home row.
-function goodTimeLine(home, city, from) {
+// The line in a row's details; null for the home row. `ahead`: the moment shown is not now,
+// so nothing says "now" or "today".
+function goodTimeLine(home, city, from, ahead) {
   if (!home || !city || home.id === city.id) return null;
   const found = nextGoodTime(home, city, from);
   if (!found) return null;
   const here = (t) => localAt(found.homeLine, t);
-  const there = (t) => clockText(localAt(found.cityLine, t)) + " there";
-  if (found.now) return planLine("Good time now, until ", clockText(here(found.until)) + " · " + there(found.until));
-  const pair = relativeDay(here(found.at), here(from)) + " " + clockText(here(found.at)) + " · " + there(found.at);
+  // The city's weekday where its date is not home's: "Mon 12:00 PM · Tue 9:00 AM there".
+  const there = (t) => {
+    const l = localAt(found.cityLine, t);
+    return (l.day !== here(t).day ? DAYS[l.dow] + " " : "") + clockText(l) + " there";
+  };
+  const day = (t) => (ahead ? DAYS[here(t).dow] : relativeDay(here(t), here(from)));
+  const until = (t) => (ahead ? day(t) + " " : "") + clockText(here(t)) + " · " + there(t);
+  if (found.now) return planLine(ahead ? "Good time then, until " : "Good time now, until ", until(found.until));
+  if (found.never && found.until) {
+    return planLine(ahead ? "No shared work hours. They work then, until " : "No shared work hours. They work now, until ", until(found.until));
+  }
+  const pair = day(found.at) + " " + clockText(here(found.at)) + " · " + there(found.at);
   return planLine(found.never ? "No shared work hours. Their day starts " : "Next good time: ", pair);
+}
+
+/* ---- Whose day it is ---- */
+
+// "Public holiday: New Year’s Day" for a row whose status is the holiday.
+function holidayLine(entry) {
+  return entry && entry.st.k === "holiday" ? planLine("Public holiday: ", entry.st.name) : null;
+}
+
+// Week order from Monday, so that a weekend reads "Sat, Sun".
+function daysText(days) {
+  const fromMonday = days.slice().sort((a, b) => ((a + 6) % 7) - ((b + 6) % 7));
+  return days.length ? fromMonday.map((d) => DAYS[d]).join(", ") : "none";
+}
+
+// A row with hours of its own says so: "Works 11:00 AM – 8:00 PM · weekend Fri, Sat".
+function ownHoursLine(city) {
+  const hours = hoursOf(city, S);
+  if (!hours.own) return null;
+  const at = (h) => clockText({ h, m: 0 });
+  return planLine("Works ", at(hours.start) + " \u2013 " + at(hours.end) + " \u00b7 weekend " + daysText(hours.weekend));
 }
 
 /* ---- Clock changes ahead ---- */
@@ -231,10 +272,11 @@ function clockChangeLines(home, city, from, days) {
 
 /* ---- The board as text ---- */
 
-// One line per city, as the rows show it at that instant: "Berlin · 3:05 PM · Wed, Mar 11 · UTC +1".
+// One line per city, as the rows show it at that instant: "Berlin · 3:05 PM · Wed, Mar 11 · UTC +1",
+// "Ana (New York) · 3:18 PM · …" for a row with a label.
 function boardText(entries) {
   return entries
-    .map((e) => [e.c.label || e.c.name, clockText(e), e.date, fmtOff(e.off)].join(" · "))
+    .map((e) => [e.c.label ? e.c.label + " (" + e.c.name + ")" : e.c.name, clockText(e), e.date, fmtOff(e.off)].join(" · "))
     .join("\n");
 }
 
@@ -249,11 +291,17 @@ if (typeof module !== "undefined") {
     PLAN_LIMIT_MIN,
     clampShift,
     shiftedInstant,
+    shiftTo,
     shiftText,
     shiftSpeech,
     offsetTimeline,
+    localAt,
+    worksAt,
+    clockText,
     nextGoodTime,
     goodTimeLine,
+    holidayLine,
+    ownHoursLine,
     diffChangeText,
     clockChangeLines,
     boardText,

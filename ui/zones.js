@@ -10,7 +10,6 @@ if (typeof module !== "undefined" && typeof ZONE_RENAMES === "undefined") {
 // Zones the engine still lists that the system database keeps only as links to the zone they
 // were merged into; the shell answers for the latter alone, as it does for renamed zones.
 const MERGED_ZONES = {
-  "Africa/Asmera": "Africa/Nairobi",
   "America/Montreal": "America/Toronto",
   "America/Nipigon": "America/Toronto",
   "America/Thunder_Bay": "America/Toronto",
@@ -45,7 +44,7 @@ function formerZoneNames(tz) {
   return FORMER_ZONE_NAMES.get(tz) || [];
 }
 
-let systemZones = { local: "", zones: [] };
+let systemZones = { local: "", zones: [], countries: {} };
 let zoneIdCache = null;
 
 // The shell's answer {local, zones}; anything else leaves the engine's view alone.
@@ -53,8 +52,17 @@ function setSystemZones(answer) {
   const ok = answer && typeof answer === "object" && !Array.isArray(answer);
   const zones = ok && Array.isArray(answer.zones) ? answer.zones.filter((z) => typeof z === "string" && z) : [];
   const local = ok && typeof answer.local === "string" ? answer.local : "";
-  systemZones = { local: local ? systemZoneId(local) : "", zones };
+  const table = ok && answer.countries && typeof answer.countries === "object" ? answer.countries : {};
+  const countries = {};
+  for (const [zone, code] of Object.entries(table)) if (/^[A-Z]{2}$/.test(code)) countries[zone] = code;
+  systemZones = { local: local ? systemZoneId(local) : "", zones, countries };
   zoneIdCache = null;
+}
+
+// The country a zone lies in, from the system's zone table ("" when it names none).
+function zoneCountry(tz) {
+  const id = systemZoneId(tz);
+  return Object.prototype.hasOwnProperty.call(systemZones.countries, id) ? systemZones.countries[id] : "";
 }
 
 function systemLocalZone() {
@@ -83,6 +91,7 @@ if (typeof module !== "undefined") {
     formerZoneNames,
     setSystemZones,
     systemLocalZone,
+    zoneCountry,
     zoneIdsFrom,
     zoneIds,
   };

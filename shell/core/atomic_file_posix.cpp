@@ -17,22 +17,38 @@ QString systemText(int error)
     return QString::fromStdString(std::generic_category().message(error));
 }
 
-// A new file beside `path`, named `path` plus a random suffix, created exclusively so that two
-// writers never share one. Answers the descriptor and the name, or -1 with errno set.
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kRandomLength = 6;
+// The suffix marks the file as ours, so that leftovers can be told from a user's own copies
+// ("stopwatch.json.backup").
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// A new file beside `path`, named `path`, a dot, random letters and kTemporarySuffix, created
+// exclusively so that two writers never share one. Answers the descriptor and the name, or -1
+// with errno set.
 int createTemporary(const std::string& path, std::string& name)
 {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = path + '.';
-        for (int i = 0; i < 6; ++i)
+        for (std::size_t i = 0; i < kRandomLength; ++i)
             name += kLetters[pick(random)];
+        name += kTemporarySuffix;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+bool isTemporaryName(std::string_view name, std::string_view base)
+{
+    if (name.size() != base.size() + 1 + kRandomLength + kTemporarySuffix.size() || !name.starts_with(base) ||
+        name[base.size()] != '.' || !name.ends_with(kTemporarySuffix))
+        return false;
+    const std::string_view random = name.substr(base.size() + 1, kRandomLength);
+    return random.find_first_not_of(std::string_view(kLetters, sizeof kLetters - 1)) == std::string_view::npos;
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -82,4 +98,17 @@ std::optional<QString> replaceFileAtomically(const QString& path, std::string_vi
         return systemText(renameError);
     }
     return std::nullopt;
+}
+
+void removeStaleTemporaries(const QString& path)
+{
+    const std::filesystem::path target = path.toStdString();
+    const std::string base = target.filename().string();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(target.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (isTemporaryName(entry->path().filename().string(), base) && entry->is_regular_file(error) &&
+            !entry->is_symlink(error))
+            ::unlink(entry->path().c_str());
+    }
 }

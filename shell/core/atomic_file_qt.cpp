@@ -30,3 +30,8 @@ std::optional<QString> replaceFileAtomically(const QString& path, std::string_vi
         return file.errorString();
     return std::nullopt;
 }
+
+void removeStaleTemporaries(const QString&)
+{
+    // QSaveFile names its temporaries itself and keeps no pattern we could safely match.
+}

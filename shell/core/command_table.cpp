@@ -24,6 +24,19 @@ const char* typeName(ArgType type)
     return "?";
 }
 
+// A name as it is quoted back in a rejection: a page's typo in full, a flood cut short so that
+// the answer stays small. Cut at a character boundary, so the text stays UTF-8.
+std::string quotedName(const std::string& name)
+{
+    constexpr std::size_t kMaxShown = 64;
+    if (name.size() <= kMaxShown)
+        return name;
+    std::size_t cut = kMaxShown;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut) + "\u2026";
+}
+
 }  // namespace
 
 std::string resultJson(const CommandResult& result)
@@ -43,7 +56,7 @@ CommandResult CommandTable::dispatch(const std::string& name, const std::optiona
 {
     const auto found = commands_.find(name);
     if (found == commands_.end())
-        return CommandResult::failure("Unknown command \"" + name + "\".");
+        return CommandResult::failure("Unknown command \"" + quotedName(name) + "\".");
     const CommandSpec& spec = found->second;
 
     if (!args.is_null() && !args.is_object())

@@ -1,9 +1,12 @@
 #include "core/debug_log.h"
 
+#include "core/regular_file.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -33,12 +36,9 @@ void debug_log(std::string_view message)
     if (!std::getenv("WC_DEBUG"))
         return;
     // Opened and closed per line so the file may be removed while the program runs.
-    std::FILE* file = std::fopen(debugLogPath().c_str(), "ab");
-    if (!file)
-        return;
-    std::fwrite(message.data(), 1, message.size(), file);
-    std::fputc('\n', file);
-    std::fclose(file);
+    std::string line(message);
+    line += '\n';
+    appendToRegularFile(debugLogPath().c_str(), line);
 }
 
 std::string formatLogNumber(double value)

@@ -16,7 +16,7 @@ std::uint64_t systemWallClockMs()
 
 Pocket loadPocketFile(const QString& path)
 {
-    const std::optional<QByteArray> bytes = readRegularFile(path);
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxPocketFileBytes);
     if (!bytes)
         return {};
     return readPocketJson(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())))

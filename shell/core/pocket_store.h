@@ -15,8 +15,12 @@
 // Milliseconds since the Unix epoch from the system's wall clock; 0 before the epoch.
 std::uint64_t systemWallClockMs();
 
+// A full record (500 laps of the largest times) is far smaller; a file of this size is no
+// record of ours, and parsing it would stall start-up and every later toggle.
+inline constexpr std::int64_t kMaxPocketFileBytes = 1 << 20;
+
 // The record saved at `path`, or the default record when the file is missing, not a regular
-// file, unreadable or rejected by the strict reader. Never writes.
+// file, unreadable, larger than kMaxPocketFileBytes or rejected by the strict reader. Never writes.
 Pocket loadPocketFile(const QString& path);
 
 struct PocketActionOutcome {

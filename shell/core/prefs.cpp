@@ -76,7 +76,7 @@ std::optional<Prefs> parsePrefs(std::string_view text)
 
 Prefs readPrefsFile(const QString& path)
 {
-    const std::optional<QByteArray> bytes = readRegularFile(path);
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxPrefsFileBytes);
     if (!bytes)
         return {};
     return parsePrefs(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))).value_or(Prefs{});

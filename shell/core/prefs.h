@@ -31,6 +31,9 @@ std::string formatPrefs(const Prefs& prefs);
 // 32-bit range (100.5 and 100.0 are both rejected). Unknown keys are ignored.
 std::optional<Prefs> parsePrefs(std::string_view text);
 
+// The record is a few dozen bytes; anything far larger is not one.
+inline constexpr std::int64_t kMaxPrefsFileBytes = 64 * 1024;
+
 // Load step 2 and 3: the whole file read and parsed; defaults when it is missing, not a
 // regular file, unreadable or rejected. Never writes.
 Prefs readPrefsFile(const QString& path);

@@ -1,6 +1,7 @@
 #include "core/shell_commands.h"
 
 #include "core/placement.h"
+#include "core/rate_limiter.h"
 #include "core/site_path.h"
 #include "core/system_zones.h"
 #include "core/widget_operations.h"
@@ -105,7 +106,11 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                            return CommandResult::success();
                        }});
 
-    table.add("open_site", {{{"path", ArgType::String}}, false, [ctx](const CommandCall& call) {
+    const auto sitePace = std::make_shared<RateLimiter>(kOpenSiteBurst, kOpenSiteIntervalMs,
+                                                         ctx->monotonicMs ? ctx->monotonicMs : steadyClockMs);
+    table.add("open_site", {{{"path", ArgType::String}}, false, [ctx, sitePace](const CommandCall& call) {
+                                if (!sitePace->allow())
+                                    return CommandResult::failure(std::string(kOpenSiteTooFast));
                                 ctx->urls.open(siteAddress(call.args.at("path").get<std::string>()));
                                 return CommandResult::success();
                             }});

@@ -6,6 +6,7 @@
 #include "core/pulse_ring.h"
 #include "core/window_system.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -72,9 +73,18 @@ struct ShellContext {
     // Draws, moves or stops the calling window's running stopwatch readout; answers whether
     // the program draws it. Empty: never, and the page keeps drawing it.
     std::function<bool(const std::string& window, const readout::Place&)> placeReadout;
+    // Milliseconds from a clock that never goes back, for pacing `open_site`. Empty: the
+    // system's steady clock.
+    std::function<std::int64_t()> monotonicMs;
     // Told after every `fit`, once the calling window has been sized. Empty: nobody listens.
     std::function<void(const std::string& window)> fitted;
 };
+
+// `open_site` opens this many sites at once, then one each interval: every opened site starts
+// or wakes a browser.
+inline constexpr int kOpenSiteBurst = 3;
+inline constexpr std::int64_t kOpenSiteIntervalMs = 2000;
+inline constexpr std::string_view kOpenSiteTooFast = "Sites are being opened too fast; try again in a moment.";
 
 // Registers the page commands: get_os, set_os, hide, fit, ready, drag, open_site,
 // pocket_action, zone_offsets (offsets from the system time-zone database), copy_text,

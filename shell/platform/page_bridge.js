@@ -2,6 +2,23 @@
 // operations the pages use: invoke(command, args) and listen(event, handler).
 "use strict";
 var transport = window.qt && window.qt.webChannelTransport;
+// The shell takes arguments of up to 1 MiB; a message far past that is refused here, before it
+// leaves the page, since the shell's side of the channel would parse all of it first (seconds
+// of a frozen program for a few hundred megabytes). The transport's own send is replaced for
+// good, so that a script going past this wrapper meets the same limit.
+var MAX_ARGUMENT_CHARS = 1 << 20;
+var MAX_COMMAND_CHARS = 256;
+var MAX_MESSAGE_CHARS = MAX_ARGUMENT_CHARS + MAX_COMMAND_CHARS + 1024;
+if (transport) {
+  var nativeSend = transport.send.bind(transport);
+  Object.defineProperty(transport, "send", {
+    value: function (message) {
+      if (typeof message === "string" && message.length <= MAX_MESSAGE_CHARS) nativeSend(message);
+    },
+    writable: false,
+    configurable: false,
+  });
+}
 var pending = new Map();
 var listeners = new Map();
 var nextId = 1;
@@ -62,10 +79,19 @@ function invoke(command, args) {
       reject(e);
       return;
     }
+    var name = String(command);
+    if (name.length > MAX_COMMAND_CHARS) {
+      reject(new Error("Unknown command \"" + name.slice(0, 64) + "\u2026\"."));
+      return;
+    }
+    if (text.length > MAX_ARGUMENT_CHARS) {
+      reject(new Error("Arguments are too large."));
+      return;
+    }
     whenConnected(function () {
       var id = nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
-      shell.call(id, String(command), text);
+      shell.call(id, name, text);
     });
   });
 }

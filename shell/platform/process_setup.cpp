@@ -1,5 +1,6 @@
 #include "platform/process_setup.h"
 
+#include "core/display_platform.h"
 #include "core/engine_settings.h"
 
 #include <QByteArray>
@@ -23,10 +24,8 @@ std::optional<std::string> environmentLookup(std::string_view name)
 void configureProcess()
 {
 #ifdef Q_OS_LINUX
-    // Placing windows and grabbing the hot key need X11; on Wayland the program runs through
-    // XWayland unless the user chose a platform.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qgetenv("XDG_SESSION_TYPE") == "wayland")
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (const std::optional<std::string> platform = displayPlatformChoice(environmentLookup))
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
 #endif
     // Both pages share one renderer, and nothing here needs the GPU: the cards are small and
     // mostly static, and software drawing keeps memory and the cost of a frame low.

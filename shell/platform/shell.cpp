@@ -1,6 +1,8 @@
 #include "platform/shell.h"
 
+#include "core/atomic_file.h"
 #include "core/placement.h"
+#include "core/rate_limiter.h"
 #include "core/shell_commands.h"
 #include "core/site_path.h"
 #include "platform/paths.h"
@@ -36,8 +38,15 @@ void Shell::start()
     if (!dataFolder)
         throw StartupError("the per-user data folder cannot be determined");
 
+    const QString windowFile = QDir(*dataFolder).filePath(QString::fromUtf8(kWindowFileName.data()));
+    const QString stopwatchFile = QDir(*dataFolder).filePath(QStringLiteral("stopwatch.json"));
+    // This copy holds the single-instance lock, so nobody else writes these files: a temporary
+    // beside one was left by a copy killed while writing it.
+    for (const QString& file : {windowFile, stopwatchFile, XdgLoginItem::defaultEntryPath()})
+        removeStaleTemporaries(file);
+
     state_ = AppState::load(*dataFolder);
-    pocketStore_ = std::make_unique<PocketStore>(QDir(*dataFolder).filePath(QStringLiteral("stopwatch.json")));
+    pocketStore_ = std::make_unique<PocketStore>(stopwatchFile);
     pocket_ = std::make_unique<PocketService>(*pocketStore_, widget_, [this](const Pocket& pocket, const std::string& recordJson) {
         if (!host_)
             return;
@@ -61,6 +70,7 @@ void Shell::start()
                                                       WebWindow* view = windows_.find(window);
                                                       return view && view->placeReadout(place);
                                                   },
+                                                  steadyClockMs,
                                                   [this](const std::string& window) {
                                                       settler_->onFitted(window);
                                                       besideCard_.onFitted(window);

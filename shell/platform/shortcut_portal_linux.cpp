@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QVariantMap>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -23,9 +24,9 @@ const QString kShortcutId = QStringLiteral("toggle");
 // The portal's trigger syntax: modifiers in capitals, then the key's keysym name.
 const QString kTrigger = QStringLiteral("CTRL+ALT+SHIFT+w");
 const QString kDescription = QStringLiteral("Show / hide the Harvella World Clock widget");
-// Creating a session asks nobody; binding may show the user a dialog, so only the first
-// answer has a deadline.
-constexpr int kSessionDeadlineMs = 10000;
+// Each answer the portal owes has this long. Binding may show the user a dialog: an approval
+// that comes later still binds the key, after the fallback has been set up.
+constexpr int kAnswerDeadlineMs = 10000;
 
 struct Shortcut {
     QString id;
@@ -72,9 +73,14 @@ public:
         qDBusRegisterMetaType<Shortcut>();
         qDBusRegisterMetaType<QList<Shortcut>>();
         deadline_.setSingleShot(true);
-        deadline_.setInterval(kSessionDeadlineMs);
-        connect(&deadline_, &QTimer::timeout, this,
-                [this] { fail(QStringLiteral("no answer within %1 seconds").arg(kSessionDeadlineMs / 1000)); });
+        deadline_.setInterval(kAnswerDeadlineMs);
+        connect(&deadline_, &QTimer::timeout, this, [this] {
+            const QString why = QStringLiteral("no answer within %1 seconds").arg(kAnswerDeadlineMs / 1000);
+            if (step_ == Step::Binding)
+                fallBack(why);  // the request stays open for a late approval
+            else
+                fail(why);
+        });
     }
 
     bool registerPressHandler(std::function<void()> onPress) override
@@ -105,20 +111,28 @@ private slots:
             return;
         }
         if (step_ == Step::CreatingSession) {
-            deadline_.stop();
             session_ = pathText(results.value(QStringLiteral("session_handle")));
             if (session_.isEmpty()) {
                 fail(QStringLiteral("the portal gave no session"));
                 return;
             }
             step_ = Step::Binding;
+            deadline_.start();
             const QList<Shortcut> shortcuts{{kShortcutId,
                                              {{QStringLiteral("description"), kDescription},
                                               {QStringLiteral("preferred_trigger"), kTrigger}}}};
             request(QStringLiteral("BindShortcuts"),
                     {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()}, {});
         } else if (step_ == Step::Binding) {
+            deadline_.stop();
+            if (!boundOurs(results)) {
+                fail(QStringLiteral("the portal bound no shortcut"));
+                return;
+            }
             step_ = Step::Bound;
+            if (fellBack_)
+                std::fprintf(stderr, "%s: the desktop's shortcut portal has now bound the hot key\n",
+                             app::kProductName.data());
         }
     }
 
@@ -149,7 +163,7 @@ private:
 
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
         call.setArguments(arguments << options);
-        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kSessionDeadlineMs), this);
+        auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kAnswerDeadlineMs), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, method, predicted](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
             const QDBusPendingReply<QDBusObjectPath> reply = *finished;
@@ -180,6 +194,14 @@ private:
         request_.clear();
     }
 
+    // The answer lists the shortcuts the portal bound; a success that lists none of ours binds
+    // nothing the user can press.
+    static bool boundOurs(const QVariantMap& results)
+    {
+        const QList<Shortcut> bound = qdbus_cast<QList<Shortcut>>(results.value(QStringLiteral("shortcuts")));
+        return std::any_of(bound.cbegin(), bound.cend(), [](const Shortcut& shortcut) { return shortcut.id == kShortcutId; });
+    }
+
     void fail(const QString& why)
     {
         if (step_ == Step::Failed)
@@ -191,8 +213,19 @@ private:
             bus_.call(QDBusMessage::createMethodCall(kService, session_, QStringLiteral("org.freedesktop.portal.Session"),
                                                      QStringLiteral("Close")),
                       QDBus::NoBlock);
-        std::fprintf(stderr, "%s: the desktop's shortcut portal gave no hot key (%s); the tray menu shows and hides the widget\n",
-                     app::kProductName.data(), qPrintable(why));
+        fallBack(why);
+    }
+
+    // Says once why the portal gave no key, and lets the fallback serve.
+    void fallBack(const QString& why)
+    {
+        if (fellBack_)
+            return;
+        fellBack_ = true;
+        std::fprintf(stderr,
+                     "%s: the desktop's shortcut portal gave no hot key (%s); the tray menu shows and hides the widget, "
+                     "and so does the command \"%s --toggle\", which the desktop's keyboard settings can bind to a key\n",
+                     app::kProductName.data(), qPrintable(why), app::kExecutableName.data());
         fallback_->registerPressHandler(onPress_);
     }
 
@@ -203,6 +236,7 @@ private:
     QString request_;
     QString session_;
     QTimer deadline_;
+    bool fellBack_ = false;
     int tokens_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/app_identity.h"
 #include "core/hand_over.h"
+#include "core/path_entry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,23 +19,15 @@ constexpr int kSocketTimeoutMs = 1000;
 constexpr int kAckTimeoutMs = 5000;       // the owner answers once its event loop runs
 constexpr int kHandOverTimeoutMs = 2000;  // a launch sends its few bytes at once
 constexpr char kAck = '\x06';
+// Launches are rare and each is read in milliseconds; more at once than this is a flood, and
+// every connection held is a descriptor the program's own work needs.
+constexpr int kMaxConnectionsBeingRead = 8;
+// A lock file holds a process id, an application name and a host name.
+constexpr qint64 kMaxLockFileBytes = 4096;
 
 QString baseName()
 {
     return QString::fromUtf8(app::kBundleId.data(), app::kBundleId.size());
-}
-
-// What stands at the lock's path where no lock file can be made or read, said for the user;
-// empty when nothing does. Waiting would not change it.
-QString lockPathProblem(const QString& path)
-{
-    const QFileInfo entry(path);
-    if (entry.isSymLink() && !entry.exists())
-        return QStringLiteral("%1 is a symbolic link to %2, which does not exist: remove the link and start again")
-            .arg(path, entry.symLinkTarget());
-    if (entry.isDir())
-        return QStringLiteral("%1 is a folder, not a lock file: remove it and start again").arg(path);
-    return {};
 }
 
 }  // namespace
@@ -59,10 +52,8 @@ SingleInstance::~SingleInstance()
 SingleInstance::Role SingleInstance::claim(const QStringList& arguments, const QString& workingFolder)
 {
     QDir().mkpath(QFileInfo(lockPath_).absolutePath());
-    if (const QString problem = lockPathProblem(lockPath_); !problem.isEmpty()) {
-        failure_ = problem;
+    if (!clearLockPath())
         return Role::Failed;
-    }
     QElapsedTimer elapsed;
     elapsed.start();
     int uncheckableLooks = 0;
@@ -95,6 +86,33 @@ bool SingleInstance::lockNamesNoCheckableOwner()
     if (!lock_.getLockInfo(&pid, &host, &application))
         return true;  // empty or garbage
     return !host.isEmpty() && host != QSysInfo::machineHostName();
+}
+
+bool SingleInstance::clearLockPath()
+{
+    // The lock file is read before it is taken: a pipe there would block that read forever, a
+    // device such as /dev/zero behind a link would never end. Only a small regular file may be
+    // there; an empty folder is removed, as at the socket path.
+    const PathEntry entry = pathEntryAt(lockPath_);
+    switch (entry.kind) {
+    case EntryKind::Missing:
+        return true;
+    case EntryKind::RegularFile:
+        if (entry.size <= kMaxLockFileBytes)
+            return true;
+        failure_ = QStringLiteral("%1 is too large for a lock file; remove it and start again").arg(lockPath_);
+        return false;
+    case EntryKind::Folder:
+        if (QDir().rmdir(lockPath_))
+            return true;
+        failure_ = QStringLiteral("%1 is a folder, not a lock file, and cannot be removed; move it away and start again")
+                       .arg(lockPath_);
+        return false;
+    default:
+        failure_ = QStringLiteral("%1 is %2, not a lock file; remove it and start again")
+                       .arg(lockPath_, entryKindText(entry.kind));
+        return false;
+    }
 }
 
 bool SingleInstance::clearSocketPath()
@@ -136,12 +154,23 @@ bool SingleInstance::listen()
 void SingleInstance::receive(QLocalSocket* socket)
 {
     socket->setParent(this);
+    // At the cap the oldest goes, not the newest: a launch sends its message the moment it
+    // connects, so it is read before a flood can push it out, while idle holders cannot lock
+    // launches out.
+    if (beingRead_.size() >= kMaxConnectionsBeingRead) {
+        QLocalSocket* oldest = beingRead_.takeFirst();
+        oldest->abort();
+        oldest->deleteLater();
+    }
+    beingRead_.append(socket);
+    const auto doneReading = [this, socket] { beingRead_.removeOne(socket); };
+    connect(socket, &QObject::destroyed, this, doneReading);
     auto reader = std::make_shared<HandOverReader>();
     const auto drop = [socket] {
         socket->abort();
         socket->deleteLater();
     };
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, drop] {
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, drop, doneReading] {
         const HandOverReader::State before = reader->state();
         switch (reader->feed(socket->readAll())) {
         case HandOverReader::State::Incomplete:
@@ -153,17 +182,16 @@ void SingleInstance::receive(QLocalSocket* socket)
             if (before == HandOverReader::State::Complete)
                 return;
             socket->write(QByteArray(1, kAck));
-            socket->flush();
+            // Answered: the connection closes once the answer is sent, whatever the sender does.
+            socket->disconnectFromServer();
+            doneReading();
             emit handedOver(reader->arguments(), reader->workingFolder());
             return;
         }
     });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    // A sender that stops part-way holds no connection for long.
-    QTimer::singleShot(kHandOverTimeoutMs, socket, [reader, drop] {
-        if (reader->state() != HandOverReader::State::Complete)
-            drop();
-    });
+    // A sender that stops part-way, or never reads its answer, holds no connection for long.
+    QTimer::singleShot(kHandOverTimeoutMs, socket, drop);
 }
 
 bool SingleInstance::handOver(const QStringList& arguments, const QString& workingFolder)

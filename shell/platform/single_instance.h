@@ -29,6 +29,7 @@ signals:
 
 private:
     bool lockNamesNoCheckableOwner();
+    bool clearLockPath();
     bool clearSocketPath();
     bool listen();
     void receive(QLocalSocket* socket);
@@ -39,4 +40,5 @@ private:
     QLockFile lock_;
     QString failure_;
     std::unique_ptr<QLocalServer> server_;
+    QList<QLocalSocket*> beingRead_;  // oldest first; owned through the parent tree
 };

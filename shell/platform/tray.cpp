@@ -2,9 +2,11 @@
 
 #include "core/app_identity.h"
 #include "core/atomic_file.h"
+#include "platform/tray_host_probe.h"
 #include "platform/tray_icon.h"
 
 #include <QCursor>
+#include <cstdio>
 
 namespace {
 
@@ -51,7 +53,24 @@ void Tray::writeMenuForTests() const
 
 void Tray::tryAttach()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (probing_)
+        return;
+    probing_ = true;
+    // Until the desktop's tray service answers, the windows' own menu serves.
+    probeTrayHost(this, [this](bool answered) {
+        probing_ = false;
+        if (!answered && !toldSilent_) {
+            toldSilent_ = true;
+            std::fprintf(stderr, "%s: the desktop's status-notifier service does not answer; a right click on the widget "
+                                 "opens the menu until it does\n", app::kProductName.data());
+        }
+        attach(answered);
+    });
+}
+
+void Tray::attach(bool trayServiceAnswered)
+{
+    if (!trayServiceAnswered || !QSystemTrayIcon::isSystemTrayAvailable()) {
         if (--attemptsLeft_ <= 0)
             retry_.stop();
         else if (!retry_.isActive())

@@ -24,6 +24,7 @@ public:
 
 private:
     void tryAttach();
+    void attach(bool trayServiceAnswered);
     void writeMenuForTests() const;
 
     TrayActions& actions_;
@@ -32,4 +33,6 @@ private:
     std::unique_ptr<QSystemTrayIcon> icon_;
     QTimer retry_;
     int attemptsLeft_;
+    bool probing_ = false;
+    bool toldSilent_ = false;
 };

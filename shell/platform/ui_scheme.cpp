@@ -1,5 +1,7 @@
 #include "platform/ui_scheme.h"
 
+#include "core/served_path.h"
+
 #include <QFile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -57,10 +59,11 @@ void UiSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    // QUrl has already resolved "." and ".." segments, so the path cannot leave the ui folder.
+    // QUrl resolves literal "." and ".." segments but not encoded ones, which decoding turns
+    // into real ones: the decoded path is checked.
     const QString path = url.path(QUrl::FullyDecoded);
     auto file = std::make_unique<QFile>(QStringLiteral(":/ui") + path);
-    if (path.endsWith('/') || !file->open(QIODevice::ReadOnly)) {
+    if (!isServedPath(path.toStdString()) || !file->open(QIODevice::ReadOnly)) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }

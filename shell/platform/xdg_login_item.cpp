@@ -2,10 +2,18 @@
 
 #include "core/app_identity.h"
 #include "core/atomic_file.h"
+#include "core/regular_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+
+namespace {
+
+// Ours is under 1 KiB; a desktop's editor may add translations, never this much.
+constexpr qint64 kMaxEntryBytes = 256 * 1024;
+
+}  // namespace
 
 XdgLoginItem::XdgLoginItem(QString entryPath, QString executable)
     : entryPath_(std::move(entryPath))
@@ -23,13 +31,14 @@ QString XdgLoginItem::defaultEntryPath()
 
 bool XdgLoginItem::isRegistered()
 {
-    QFile file(entryPath_);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read without blocking: a pipe in the entry's place would stall the page's first `get_os`.
+    const std::optional<QByteArray> entry = readRegularFile(entryPath_, kMaxEntryBytes);
+    if (!entry)
         return false;
     // Only the main group counts; a desktop that hid the entry turned it off.
     bool inMainGroup = false;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine().trimmed();
+    for (QByteArray line : entry->split('\n')) {
+        line = line.trimmed();
         if (line.startsWith('['))
             inMainGroup = line == "[Desktop Entry]";
         else if (inMainGroup && line.replace(' ', "") == "Hidden=true")

@@ -2,13 +2,15 @@
 "use strict";
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
 const { useSession, waitFor, sleep, Desktop } = require("./harness");
 const { CATALOG } = require("../../ui/cities.js");
 
 const WIDGET = "Harvella World Clock";
 const KEY = "hv-world-clock";
 const CITIES = ["Berlin", "Tokyo", "New York"].map((name) => CATALOG.find((c) => c.name === name));
-const board = (size) => JSON.stringify({ version: 1, cities: CITIES, homeId: CITIES[0].id, theme: "forest",
+const board = (size, cities = CITIES) => JSON.stringify({ version: 1, cities, homeId: cities[0].id, theme: "forest",
   hour12: true, size, density: "scenic", workStart: 9, workEnd: 18 });
 
 const session = useSession();
@@ -100,5 +102,50 @@ describe("on a first start the window appears at its size and keeps it", () => {
         }
       }
     });
+  }
+});
+
+// Size L with four cities, the docked stopwatch and the settings panel is taller than a 1000 px
+// work area. The window may not grow past the work area; the card must not either, or its
+// footer is cut off with no way to reach it.
+test("on a 1000 px work area the tallest card stays inside it, its open panel scrolling", async () => {
+  const desktop = await new Desktop({ height: 1028 }).start(); // trayer keeps the bottom 28 px
+  try {
+    await waitFor("the tray's strut in the work area", () => desktop.workAreaHeight() === 1000, 20000);
+    fs.mkdirSync(session.user.dataFolder, { recursive: true });
+    fs.writeFileSync(path.join(session.user.dataFolder, "stopwatch.json"), JSON.stringify({ enabled: true, mode: "docked" }));
+    const app = await session.launch({ devtools: true }, { desktop });
+    await waitFor("the widget", () => app.visible(WIDGET));
+    const four = ["Berlin", "New York", "Tokyo", "Sydney"].map((name) => CATALOG.find((c) => c.name === name));
+    let page = await app.page("index.html");
+    await page.evaluate(`localStorage.setItem(${JSON.stringify(KEY)}, ${JSON.stringify(board("l", four))}); location.reload(); true`);
+    await page.close();
+    await expectFitted(app, "l");
+    page = await app.page("index.html");
+    try {
+      await waitFor("the board and the stopwatch", () => page.evaluate("document.querySelectorAll('.row').length === 4 && !!document.querySelector('.pocket')"));
+      assert.equal(await page.evaluate("screen.availHeight"), 1000, "the page sees the work area");
+      await page.evaluate("document.getElementById('btn-settings').click(), true");
+    } finally {
+      await page.close();
+    }
+    const { card, window } = await expectFitted(app, "l");
+    assert.ok(window.height <= 1000, `the window is ${window.height} px high`);
+    assert.ok(card.height > 900, `the card is ${card.height} px high: the panel is open`);
+    // The card, 22 px inside its window, lies within the work area (the window's transparent
+    // margin may not: the card snaps 8 px from the screen's edge).
+    const g = app.geometry(WIDGET);
+    assert.ok(g.y + 22 >= 0 && g.y + 22 + card.height <= 1000, `the card from ${g.y + 22}, ${card.height} high`);
+    page = await app.page("index.html");
+    try {
+      const panel = await page.evaluate("(() => { const p = document.getElementById('panel-settings'); return [p.hidden, p.scrollHeight > p.clientHeight]; })()");
+      assert.deepEqual(panel, [false, true], "the settings panel is open and scrolls");
+      assert.doesNotMatch(app.output, /ResizeObserver/, "the panel is fitted without an observer loop");
+    } finally {
+      await page.close();
+    }
+  } finally {
+    for (const app of session.apps.splice(0)) await app.stop("SIGKILL");
+    await desktop.stop();
   }
 });

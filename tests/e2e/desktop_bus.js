@@ -12,10 +12,12 @@ const CONFIG = path.join(__dirname, "private_bus.conf");
 const PYTHON = "/usr/bin/python3";
 
 class DesktopBus {
-  // watcher: a status-notifier host is there; portal: "answer", "refuse", "error", or none;
+  // watcher: a status-notifier host is there (true), a watcher that never answers ("silent"),
+  // or none; portal: "answer", "refuse", "error", "silent-bind", "empty-bind", or none;
   // screensavers: the screen savers' names are owned.
   constructor({ watcher = false, portal = null, screensavers = false } = {}) {
-    this.args = [...(watcher ? ["--watcher"] : []), ...(portal ? ["--portal", portal] : []),
+    const watcherArgs = watcher === "silent" ? ["--silent-watcher"] : watcher ? ["--watcher"] : [];
+    this.args = [...watcherArgs, ...(portal ? ["--portal", portal] : []),
                  ...(screensavers ? ["--screensavers"] : [])];
     this.records = [];
     this.output = "";

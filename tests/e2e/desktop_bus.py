@@ -1,7 +1,8 @@
 """The desktop's side of a private session bus, for the end-to-end tests.
 
-serve [--watcher] [--portal answer|refuse|error] [--screensavers]
-    Owns the status-notifier watcher (a host is registered), a GlobalShortcuts portal and/or
+serve [--watcher | --silent-watcher] [--portal answer|refuse|error|silent-bind|empty-bind] [--screensavers]
+    Owns the status-notifier watcher (a host is registered; or one that never answers), a
+    GlobalShortcuts portal (a binding never answered, or answered with no shortcut) and/or
     the screen savers' names of the common desktops, prints one JSON line per thing the program
     did (items registered, shortcut requests) and reads commands on standard input:
     "activate ID" emits the portal's Activated signal, "screensaver NAME true|false" the
@@ -128,6 +129,10 @@ class Portal:
             invocation.return_value(GLib.Variant("(o)", (request,)))
             if self.mode == "refuse":
                 self.respond(sender, request, 2, {})
+            elif self.mode == "empty-bind":
+                self.respond(sender, request, 0, {"shortcuts": GLib.Variant("a(sa{sv})", [])})
+            elif self.mode == "silent-bind":
+                pass
             else:
                 bound = [(id, {"description": GLib.Variant("s", p["description"]),
                                "trigger_description": GLib.Variant("s", "Ctrl+Alt+Shift+W")}) for id, p in shortcuts]
@@ -169,12 +174,31 @@ class ScreenSavers:
         say(event="active_changed", service=name, active=self.active[name])
 
 
+def silent_owner(name):
+    """A connection of its own that owns `name` and drops every call made to it unanswered."""
+    connection = Gio.DBusConnection.new_for_address_sync(
+        Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    def drop(connection, message, incoming):
+        if incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL:
+            say(event="unanswered", member=message.get_member())
+            return None
+        return message
+    connection.add_filter(drop)
+    Gio.bus_own_name_on_connection(connection, name, Gio.BusNameOwnerFlags.NONE, None, None)
+    connection.flush_sync(None)
+    return connection
+
+
 def serve(argv):
     connection = bus()
     portal = None
+    silent = None
     if "--watcher" in argv:
         Watcher(connection)
         Gio.bus_own_name_on_connection(connection, WATCHER, Gio.BusNameOwnerFlags.NONE, None, None)
+    if "--silent-watcher" in argv:
+        silent = silent_owner(WATCHER)
     if "--portal" in argv:
         portal = Portal(connection, argv[argv.index("--portal") + 1])
         Gio.bus_own_name_on_connection(connection, PORTAL, Gio.BusNameOwnerFlags.NONE, None, None)

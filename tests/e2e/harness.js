@@ -347,6 +347,17 @@ function programProcesses(user) {
   return pids;
 }
 
+// The system's browser openers replaced by a script that writes each address it is given to
+// `record`, one a line: pass `env` to the program.
+function browserStandIn(home) {
+  const bin = path.join(home, "bin");
+  const record = path.join(home, "opened.txt");
+  fs.mkdirSync(bin, { recursive: true });
+  for (const name of ["xdg-open", "browser"])
+    fs.writeFileSync(path.join(bin, name), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`, { mode: 0o755 });
+  return { env: { PATH: `${bin}:${process.env.PATH}`, BROWSER: path.join(bin, "browser") }, record };
+}
+
 // A desktop for a whole test file and a fresh user for each test. Programs started through
 // `session.launch` are killed after each test, before the user's folders go.
 function useSession(desktopOptions = {}) {
@@ -374,6 +385,7 @@ function useSession(desktopOptions = {}) {
 }
 
 module.exports = {
+  browserStandIn,
   startBusDaemon,
   xpropText, Desktop, User, App, useSession, waitFor, waitForPageFit, sleep, programProcesses, BINARY, ROOT, BUNDLE_ID, execFileSync,
 };

@@ -6,7 +6,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const net = require("node:net");
 const path = require("node:path");
-const { useSession, waitFor, sleep, programProcesses, BUNDLE_ID } = require("./harness");
+const { useSession, waitFor, sleep, programProcesses, browserStandIn, BUNDLE_ID } = require("./harness");
 
 const WIDGET = "Harvella World Clock";
 
@@ -117,22 +117,6 @@ test("a stale folder or file at the socket path is cleared; a folder with conten
   assert.ok(fs.existsSync(path.join(socketPath(), "keep")), "nothing of the user's is removed");
 });
 
-test("a folder or a dangling link at the lock path stops the start, named, with what to do", async () => {
-  const cases = [
-    ["a folder", () => fs.mkdirSync(lockFile()), /\.lock is a folder, not a lock file: remove it and start again/],
-    ["a dangling link", () => fs.symlinkSync(path.join(session.user.home, "gone"), lockFile()),
-     new RegExp(`\\.lock is a symbolic link to ${session.user.home}/gone, which does not exist: remove the link and start again`)],
-  ];
-  for (const [what, make, message] of cases) {
-    fs.rmSync(lockFile(), { recursive: true, force: true });
-    make();
-    const app = await session.launch();
-    assert.deepEqual(await app.exited, { code: 1, signal: null }, what);
-    assert.match(app.output, message, what);
-    assert.ok(fs.lstatSync(lockFile()), `${what} is left as it was`);
-  }
-});
-
 // A client of the single-instance socket: resolves when the program closes the connection.
 function connect() {
   return new Promise((resolve, reject) => {
@@ -169,3 +153,173 @@ test("a stream past the hand-over limit or a stalled sender is dropped, and laun
   assert.deepEqual(await app.launchAgain(["--toggle"]), { code: 0, signal: null });
   assert.ok(app.running());
 });
+
+// One launch's hand-over as the program writes it: a length, then Qt's stream of the arguments
+// (a count and UTF-16 strings) and the working folder.
+function handOverMessage(args, folder) {
+  const text = (s) => {
+    const bytes = Buffer.from(s, "utf16le").swap16();
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(bytes.length);
+    return Buffer.concat([length, bytes]);
+  };
+  const count = Buffer.alloc(4);
+  count.writeUInt32BE(args.length);
+  const message = Buffer.concat([count, ...args.map(text), text(folder)]);
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(message.length);
+  return Buffer.concat([length, message]);
+}
+
+test("answered connections are closed by the program, idle ones are capped, and launches still hand over", async () => {
+  const app = await session.launch();
+  await widgetShown(app);
+
+  // Complete hand-overs whose senders never close their end.
+  for (let round = 0; round < 3; round++) {
+    const held = [];
+    for (let i = 0; i < 40; i++) {
+      const client = await connect();
+      client.answer = new Promise((resolve) => client.once("data", resolve));
+      client.write(handOverMessage(["harvella-world-clock"], "/"));
+      held.push(client);
+    }
+    for (const client of held) {
+      assert.deepEqual([...(await client.answer)], [0x06]);
+      await waitFor(`round ${round}: the answered connection closed by the program`, () => client.closed, 10000);
+    }
+  }
+
+  // Many idle connections at once: each is closed before long, and a launch in the middle of
+  // them still gets through.
+  const idle = [];
+  for (let i = 0; i < 60; i++) idle.push(await connect());
+  let closed = 0;
+  for (const client of idle) client.gone.then(() => closed++);
+  for (let attempt = 0; attempt < 5; attempt++)
+    assert.deepEqual(await app.launchAgain(["--toggle"]), { code: 0, signal: null }, `launch ${attempt} among idle connections`);
+  await waitFor("every idle connection closed", () => closed === idle.length, 30000);
+  assert.ok(app.running(), app.output);
+});
+
+test("whatever is at the lock path is named, never waited on; an empty folder there is cleared", async () => {
+  const cases = [
+    { name: "a named pipe", make: () => execFileSyncQuiet("mkfifo", [lockFile()]), says: /\.lock is a named pipe, not a lock file/ },
+    { name: "a link to /dev/zero", make: () => fs.symlinkSync("/dev/zero", lockFile()), says: /\.lock is a symbolic link, not a lock file/ },
+    { name: "a dangling link", make: () => fs.symlinkSync(path.join(session.user.runtime, "gone"), lockFile()), says: /\.lock is a symbolic link, not a lock file/ },
+    { name: "a folder with content", make: () => { fs.mkdirSync(lockFile()); fs.writeFileSync(path.join(lockFile(), "keep"), ""); }, says: /\.lock is a folder, not a lock file, and cannot be removed/ },
+  ];
+  for (const { name, make, says } of cases) {
+    fs.rmSync(lockFile(), { recursive: true, force: true });
+    make();
+    const app = await session.launch();
+    const exit = await Promise.race([app.exited, sleep(30000).then(() => "still waiting")]);
+    assert.deepEqual(exit, { code: 1, signal: null }, `${name}: ${app.output}`);
+    assert.match(app.output, says, name);
+    assert.match(app.output, /remove it|move it away/, name);
+    session.apps.splice(session.apps.indexOf(app), 1);
+  }
+  assert.ok(fs.existsSync(path.join(lockFile(), "keep")), "nothing of the user's is removed");
+
+  fs.rmSync(lockFile(), { recursive: true, force: true });
+  fs.mkdirSync(lockFile());
+  await assertServing(await session.launch());
+});
+
+test("a pipe in place of the autostart entry neither stalls the page's first get_os nor the widget", async () => {
+  const entry = session.user.file(".config", "autostart", `${BUNDLE_ID}.desktop`);
+  fs.mkdirSync(path.dirname(entry), { recursive: true });
+  execFileSyncQuiet("mkfifo", [entry]);
+  const app = await session.launch({ devtools: true });
+  await widgetShown(app);
+  const page = await app.page("index.html");
+  try {
+    const os = await page.evaluate(`window.__desk_shell.invoke("get_os")`);
+    assert.equal(os.openAtLogin, false);
+  } finally {
+    await page.close();
+  }
+  assert.deepEqual(await app.launchAgain(), { code: 0, signal: null });
+});
+
+test("a message past the channel's limit never leaves the page, a flood of a name is quoted short, and open_site is paced", async () => {
+  const browser = browserStandIn(session.user.home);
+  const app = await session.launch({ devtools: true, env: browser.env });
+  await widgetShown(app);
+  const page = await app.page("index.html");
+  try {
+    const refusals = await page.evaluate(`(async () => {
+      const refused = (promise) => promise.then(() => "accepted", (e) => e.message);
+      const big = "x".repeat(20 * 1024 * 1024);
+      return {
+        copy: await refused(window.__desk_shell.invoke("copy_text", { text: big })),
+        name: await refused(window.__desk_shell.invoke("n".repeat(300), {})),
+        longName: await refused(window.__desk_shell.invoke("m".repeat(200), {})),
+      };
+    })()`);
+    assert.equal(refusals.copy, "Arguments are too large.");
+    assert.equal(refusals.name, `Unknown command "${"n".repeat(64)}\u2026".`);
+    assert.equal(refusals.longName, `Unknown command "${"m".repeat(64)}\u2026".`);
+
+    // Past the wrapper, straight onto the transport: the oversized message is dropped in the
+    // page, and the transport's send cannot be put back.
+    const raw = await page.evaluate(`new Promise((resolve) => {
+      "use strict";
+      const transport = window.qt.webChannelTransport;
+      let replaced;
+      try {
+        transport.send = () => {};
+        replaced = "replaced";
+      } catch (e) {
+        replaced = "kept";
+      }
+      // Answers come in the order the calls went: the huge call's answer, had it been sent,
+      // would arrive before get_os's.
+      const answered = [];
+      const channelReader = transport.onmessage;
+      transport.onmessage = (message) => {
+        const data = typeof message.data === "string" ? JSON.parse(message.data) : message.data;
+        if (data.type === 1 && Array.isArray(data.args)) answered.push(data.args[0]);
+        channelReader(message);
+      };
+      const huge = JSON.stringify({ type: 6, object: "shell", method: "call", args: [535353, "copy_text", JSON.stringify({ text: "y".repeat(10 * 1024 * 1024) })], id: 535353 });
+      transport.send(huge);
+      window.__desk_shell.invoke("get_os").then((os) => resolve({ replaced, platform: os.platform, hugeAnswered: answered.includes(535353) }));
+    })`);
+    assert.deepEqual(raw, { replaced: "kept", platform: "linux", hugeAnswered: false });
+
+    const answers = await page.evaluate(`Promise.all(Array.from({ length: 200 }, () =>
+      window.__desk_shell.invoke("open_site", { path: "/" }).then(() => "opened", (e) => e.message)))`);
+    assert.deepEqual(answers.slice(0, 3), ["opened", "opened", "opened"]);
+    assert.deepEqual([...new Set(answers.slice(3))], ["Sites are being opened too fast; try again in a moment."]);
+    await waitFor("three browsers asked", () => fs.existsSync(browser.record) && fs.readFileSync(browser.record, "utf8").split("\n").length > 3, 10000);
+    await sleep(1000);
+    assert.equal(fs.readFileSync(browser.record, "utf8").trim().split("\n").length, 3);
+  } finally {
+    await page.close();
+  }
+  assert.ok(app.running(), app.output);
+});
+
+test("a served path that decodes to a step out of the pages' folder is not served", async () => {
+  const app = await session.launch({ devtools: true });
+  await widgetShown(app);
+  const page = await app.page("index.html");
+  try {
+    // As pictures: the pages' security policy lets them load images of their own origin only.
+    const status = await page.evaluate(`Promise.all(["..%2fshell%2ftray%2f16.png", "img%2f..%2f..%2fshell%2ftray%2f16.png", "img/mark.png"].map((p) =>
+      new Promise((resolve) => {
+        const image = new Image();
+        image.onload = () => resolve("served " + image.naturalWidth);
+        image.onerror = () => resolve("refused");
+        image.src = "harvella://app/" + p;
+      })))`);
+    assert.deepEqual(status, ["refused", "refused", "served 56"]);
+  } finally {
+    await page.close();
+  }
+});
+
+function execFileSyncQuiet(command, args) {
+  require("node:child_process").execFileSync(command, args, { stdio: "ignore" });
+}

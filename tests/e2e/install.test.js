@@ -10,6 +10,7 @@ const { spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
+const zlib = require("node:zlib");
 
 const PACKAGE = "harvella-world-clock";
 const DEB = `${PACKAGE}_1.2.0_amd64.deb`;
@@ -150,6 +151,9 @@ test("the program, desktop entry, icons and metainfo land where the desktop look
       `usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`,
       `usr/share/icons/hicolor/symbolic/apps/${APP_ID}-symbolic.svg`,
       `usr/share/metainfo/${APP_ID}.metainfo.xml`,
+      `usr/share/doc/${PACKAGE}/copyright`,
+      `usr/share/doc/${PACKAGE}/changelog.gz`,
+      `usr/share/man/man1/${PACKAGE}.1.gz`,
     ].sort(),
   );
   fs.accessSync(BINARY, fs.constants.X_OK);
@@ -186,6 +190,34 @@ test("the program, desktop entry, icons and metainfo land where the desktop look
   assert.match(xml, /<content_rating type="oars-1.1"\s*\/>/);
   assert.match(xml, /<metadata_license>CC0-1.0<\/metadata_license>/);
   assert.doesNotMatch(xml, /<screenshots?>/);
+});
+
+test("lintian finds no error in the package; its copyright, changelog and manual page read as Debian reads them", () => {
+  // Every instance of every tag, so that a failure shows each.
+  const result = run("lintian", ["--tag-display-limit", "0", "--display-level", ">=warning", deb]);
+  const lines = (result.stdout + result.stderr).split("\n").filter(Boolean);
+  assert.deepEqual(lines.filter((line) => line.startsWith("E: ")), [], lines.join("\n"));
+
+  // Read from the package itself: an installing system may leave documentation out.
+  const unpacked = path.join(work, "docs");
+  mustRun("dpkg", ["-x", deb, unpacked]);
+  const inPackage = (relative) => path.join(unpacked, relative);
+  const copyright = fs.readFileSync(inPackage(`usr/share/doc/${PACKAGE}/copyright`), "utf8");
+  assert.match(copyright, /^Format: https:\/\/www\.debian\.org\/doc\/packaging-manuals\/copyright-format\/1\.0\/$/m);
+  // Both embedded faces, with their licence's full text.
+  assert.match(copyright, /The DM Sans Project Authors/);
+  assert.match(copyright, /The Playfair Display Project Authors/);
+  assert.match(copyright, /^License: OFL-1\.1\n SIL OPEN FONT LICENSE Version 1\.1/m);
+  assert.match(copyright, /^ 5\) The Font Software, modified or unmodified/m);
+
+  const changelog = zlib.gunzipSync(fs.readFileSync(inPackage(`usr/share/doc/${PACKAGE}/changelog.gz`)));
+  assert.equal(mustRun("dpkg-parsechangelog", ["-l", "-", "-S", "Version"], { input: changelog }).trim(), "1.2.0");
+
+  const manual = mustRun("man", ["-l", inPackage(`usr/share/man/man1/${PACKAGE}.1.gz`)], { env: { ...process.env, MANWIDTH: "200" } });
+  assert.match(manual, /^NAME\n\s+harvella-world-clock - /m);
+  for (const word of ["--toggle", "WC_DEBUG", "window.json", "stopwatch.json", "com.harvella.worldclock.desktop"]) {
+    assert.ok(manual.includes(word), `the manual page names ${word}`);
+  }
 });
 
 test("the installed program starts and shows the widget", async () => {

@@ -6,7 +6,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
-const { Desktop, useSession, waitFor, sleep, BUNDLE_ID } = require("./harness");
+const { Desktop, useSession, waitFor, sleep, browserStandIn, BUNDLE_ID } = require("./harness");
 
 const WIDGET = "Harvella World Clock";
 
@@ -120,16 +120,11 @@ test("always on top survives a restart and shows in the window's state", async (
 });
 
 test("open_site hands the browser the site origin and the path, or the home page for a bad path", async () => {
-  // A browser stand-in that records what it is asked to open.
-  const bin = path.join(session.user.home, "bin");
-  const record = path.join(session.user.home, "opened.txt");
-  fs.mkdirSync(bin);
-  for (const name of ["xdg-open", "x-www-browser", "browser"]) {
-    fs.writeFileSync(path.join(bin, name), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`, { mode: 0o755 });
-  }
-  await startAndShow({ devtools: true, env: { PATH: `${bin}:${process.env.PATH}`, BROWSER: path.join(bin, "browser") } });
+  const { env, record } = browserStandIn(session.user.home);
+  await startAndShow({ devtools: true, env });
   const page = await app.page("index.html");
-  for (const p of ["/?ref=world-clock", "/a b", "https://elsewhere.example/", "/caf\u00e9"]) {
+  for (const [n, p] of ["/?ref=world-clock", "/a b", "https://elsewhere.example/", "/caf\u00e9"].entries()) {
+    if (n >= 3) await sleep(2100);  // past the burst that opens at once
     assert.equal(await page.evaluate(`window.__desk_shell.invoke("open_site", { path: ${JSON.stringify(p)} })`), null);
   }
   await page.close();

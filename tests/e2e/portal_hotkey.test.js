@@ -67,14 +67,17 @@ test("a portal that fails, refuses or is missing leaves one line saying why, the
     { portal: "error", why: /CreateSession: Global shortcuts are turned off/ },
     { portal: "refuse", why: /refused \(response 2\)/ },
     { portal: null, why: /CreateSession: .*org\.freedesktop\.portal\.Desktop/ },
+    { portal: "silent-bind", why: /no answer within 10 seconds/ },
+    { portal: "empty-bind", why: /the portal bound no shortcut/ },
   ];
   for (const { portal, why } of cases) {
     await withBus({ portal }, async (bus) => {
       const app = await start(bus, { XDG_SESSION_TYPE: "wayland" });
-      await waitFor(`the line on standard error (${portal})`, () => PORTAL_LINE.test(app.output), 10000);
+      await waitFor(`the line on standard error (${portal})`, () => PORTAL_LINE.test(app.output), 20000);
       const lines = app.output.split("\n").filter((line) => PORTAL_LINE.test(line));
       assert.equal(lines.length, 1, app.output);
       assert.match(lines[0], why);
+      assert.match(lines[0], /"harvella-world-clock --toggle"/);
 
       bus.ask("click", "Show / hide widget");
       await waitFor(`hidden from the tray (${portal})`, () => !app.visible(WIDGET), 15000);
@@ -82,6 +85,24 @@ test("a portal that fails, refuses or is missing leaves one line saying why, the
       await waitFor(`shown by the X key grab (${portal})`, () => app.visible(WIDGET), 15000);
     });
   }
+});
+
+// Neither service may hold up the start: the widget comes, a second launch hands over while both
+// stay silent, and each says once on standard error what serves instead.
+test("a status-notifier watcher and a portal that never answer hold up nothing", async () => {
+  await withBus({ watcher: "silent", portal: "silent-bind" }, async (bus) => {
+    const app = await session.launch({ env: { ...bus.env(), XDG_SESSION_TYPE: "wayland" } });
+    await waitFor("the widget window", () => app.visible(WIDGET), 20000);
+    assert.deepEqual(await app.launchAgain(["--toggle"]), { code: 0, signal: null }, app.output);
+    await waitFor("hidden by the second launch", () => !app.visible(WIDGET), 10000);
+    assert.ok(bus.events("unanswered").length > 0, "the program asked the silent watcher");
+    await waitFor("the portal's line", () => PORTAL_LINE.test(app.output), 20000);
+    const lines = app.output.split("\n").filter((line) => line.trim());
+    assert.equal(lines.filter((line) => /status-notifier service does not answer/.test(line)).length, 1, app.output);
+    assert.equal(lines.filter((line) => PORTAL_LINE.test(line)).length, 1, app.output);
+    pressOnX();
+    await waitFor("shown by the X key grab", () => app.visible(WIDGET), 15000);
+  });
 });
 
 test("in an X11 session the key grab serves and the portal is never asked", async () => {

@@ -44,8 +44,8 @@ test("the item names the symbolic icon, carries the pixel mark, the tool tip and
   // Panels that take only pixels get the mark on its plate, at the sizes panels use.
   for (const size of [16, 22, 24, 32]) assert.ok(item.IconPixmapSizes.some(([w, h]) => w === size && h === size), `${size}px: ${JSON.stringify(item.IconPixmapSizes)}`);
   assert.deepEqual(item.ToolTip, { icon: "", title: WIDGET, description: "" });
-  // Qt names the item after the program (the window titles carry the product name).
-  assert.equal(item.Title, "harvella-world-clock");
+  // Panels that list items by title show this one.
+  assert.equal(item.Title, WIDGET);
   assert.deepEqual(
     item.entries.map((entry) => (entry.type === "separator" ? "-" : entry.label)),
     [

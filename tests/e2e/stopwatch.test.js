@@ -472,8 +472,9 @@ test("kill -9 while actions are being written never leaves a record that loads a
   }
   t.diagnostic(`${kills} kills, ${midRun} while actions were being answered, ${known.laps.length} laps at the end`);
   assert.ok(midRun >= 20, `${midRun} kills landed while actions ran`);
+  // Each start clears what the copy killed before it left half-written.
   const leftovers = fs.readdirSync(session.user.dataFolder).filter((name) => name.startsWith("stopwatch.json."));
-  t.diagnostic(`${leftovers.length} unfinished temporary files in the data folder`);
+  assert.deepEqual(leftovers, [], "unfinished temporary files in the data folder");
   await app.stop("SIGKILL");
   await waitFor("the killed copies' helpers gone", () => helperProcesses().length === 0, 10000);
 });

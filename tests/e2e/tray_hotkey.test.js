@@ -4,7 +4,7 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { Desktop, User, useSession, waitFor, sleep } = require("./harness");
+const { Desktop, User, useSession, waitFor, sleep, browserStandIn } = require("./harness");
 const { dockedIcon } = require("./xembed_tray");
 const { grab, farthest } = require("./live_dot");
 
@@ -46,15 +46,6 @@ async function pick(on, app, menu, n) {
 async function pickFromTray(on, app, n, button = 1) {
   const icon = await waitFor("the tray icon", () => trayIcon(on, app), 10000);
   await pick(on, app, await menuFrom(on, app, icon.x, icon.y, button), n);
-}
-
-function browserStandIn(home) {
-  const bin = path.join(home, "bin");
-  const record = path.join(home, "opened.txt");
-  fs.mkdirSync(bin, { recursive: true });
-  for (const name of ["xdg-open", "browser"])
-    fs.writeFileSync(path.join(bin, name), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`, { mode: 0o755 });
-  return { env: { PATH: `${bin}:${process.env.PATH}`, BROWSER: path.join(bin, "browser") }, record };
 }
 
 test("the tray icon docks, and its menu toggles, opens the site and quits, by either button", async () => {

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +113,44 @@ TEST_F(AtomicFileTest, FileInTheFoldersPlaceGivesTheSystemsText)
 {
     const QString blocked = QDir(folder).filePath("stopwatch.json/inner/window.json");
     EXPECT_EQ(replaceFileAtomically(blocked, "new"), QStringLiteral("Not a directory"));
+    EXPECT_EQ(readFileBytes(path), kOld);
+}
+
+// A writer killed between creating its temporary and renaming it (here by the file-size signal,
+// part-way through the write) leaves the temporary; the next start removes exactly those, and
+// none of the user's own files that merely look alike.
+TEST_F(AtomicFileTest, AKilledWritersTemporaryIsRemovedLaterAndNothingElse)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{2, 2};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        replaceFileAtomically(path, "longer than two bytes");
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const QStringList afterKill = folderEntries();
+    ASSERT_EQ(afterKill.size(), 2) << afterKill.join(' ').toStdString();
+
+    const QStringList kept{"stopwatch.json.backup",  "stopwatch.json.aB3dE9", "stopwatch.json.aB3dE.tmp",
+                           "stopwatch.json.aB3-E9.tmp", "window.json.aB3dE9.tmp", "xstopwatch.json.aB3dE9.tmp"};
+    for (const QString& name : kept)
+        writeFileBytes(QDir(folder).filePath(name), "mine");
+    ASSERT_TRUE(QDir(folder).mkdir("stopwatch.json.Folder.tmp"));
+    writeFileBytes(QDir(folder).filePath("stopwatch.json.zZ0zZ0.tmp"), "stale");
+
+    removeStaleTemporaries(path);
+
+    QStringList expected = kept;
+    expected << "stopwatch.json" << "stopwatch.json.Folder.tmp";
+    expected.sort();
+    QStringList entries = folderEntries();
+    entries.sort();
+    EXPECT_EQ(entries, expected);
     EXPECT_EQ(readFileBytes(path), kOld);
 }
 

@@ -71,6 +71,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"fit\" must be called from a window of the program."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A rejection quotes a mistyped name whole, but never a flood of one back to the page.
+TEST(CommandTable, AnUnknownNameIsQuotedAtMost64BytesAndStaysUtf8)
+{
+    Fixture f;
+    const std::string flood(5'000'000, 'x');
+    EXPECT_EQ(f.table.dispatch(flood, "main", json::object()).error,
+              "Unknown command \"" + std::string(64, 'x') + "\u2026\".");
+    // 63 ASCII bytes then a two-byte "é": the cut falls before it, not inside it.
+    const std::string accented = std::string(63, 'a') + "\xC3\xA9" + "tail";
+    EXPECT_EQ(f.table.dispatch(accented, "main", json::object()).error,
+              "Unknown command \"" + std::string(63, 'a') + "\u2026\".");
+    const std::string exact(64, 'y');
+    EXPECT_EQ(f.table.dispatch(exact, "main", json::object()).error, "Unknown command \"" + exact + "\".");
+    EXPECT_EQ(f.runs, 0);
+}
+
 TEST(CommandTable, PassesCheckedArgumentsAndCaller)
 {
     Fixture f;

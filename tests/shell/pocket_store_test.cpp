@@ -130,6 +130,29 @@ TEST_F(PocketStoreTest, AFifoInPlaceOfTheFileIsNotWaitedFor)
     EXPECT_EQ(readAll(path), bytesOf(Pocket{.theme = PocketTheme::Paper}));
 }
 
+// The cap sits far above the largest record the engine can write, and a file past it is not
+// parsed at all: the defaults serve, and the file stays until the next change replaces it.
+TEST_F(PocketStoreTest, AFileFarLargerThanAnyRecordIsNotRead)
+{
+    Pocket largest{.base = 9'999'999'999'999, .since = T, .running = true, .enabled = true};
+    for (std::size_t n = 0; n < kMaxLaps; ++n)
+        largest.laps.push_back({9'999'999'999'999, 9'999'999'999'999});
+    EXPECT_LT(bytesOf(largest).size(), kMaxPocketFileBytes / 10);
+
+    const QByteArray valid = bytesOf(Pocket{.base = 5, .enabled = true});
+    QByteArray padded = valid;
+    padded.append(QByteArray(kMaxPocketFileBytes - valid.size(), ' '));  // white space is allowed
+    writeFile(path, padded);
+    PocketStore atTheCap = makeStore();
+    EXPECT_EQ(current(atTheCap), (Pocket{.base = 5, .enabled = true}));
+
+    padded.append(' ');
+    writeFile(path, padded);
+    PocketStore store = makeStore();
+    EXPECT_EQ(current(store), Pocket{});
+    EXPECT_EQ(QFileInfo(path).size(), kMaxPocketFileBytes + 1);
+}
+
 TEST_F(PocketStoreTest, RunningStopwatchCountsTheTimeTheProgramWasClosed)
 {
     writeFile(path, bytesOf(Pocket{.base = 500, .since = T, .running = true, .enabled = true}));

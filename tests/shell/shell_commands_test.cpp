@@ -43,6 +43,7 @@ protected:
     FakeLogin login;
     FakeUrls urls;
     bool detached = false;
+    std::int64_t clockMs = 1'000'000;
     std::vector<std::pair<std::string, std::optional<std::string>>> actions;
     CommandTable table;
 
@@ -54,7 +55,12 @@ protected:
     }
 
     // The table as the program builds it before the stopwatch piece exists.
-    void registerBare() { registerShellCommands(table, ShellContext{ws, *state, login, urls, {}, {}}); }
+    void registerBare()
+    {
+        ShellContext context{ws, *state, login, urls, {}, {}};
+        context.monotonicMs = [this] { return clockMs; };
+        registerShellCommands(table, context);
+    }
 
     // The table with stopwatch hooks that record their calls.
     void registerWithStopwatch()
@@ -423,8 +429,10 @@ TEST_F(ShellCommandsTest, FitRejectsMissingOrMistypedSizesBeforeAnyEffect)
 TEST_F(ShellCommandsTest, OpenSiteOpensTheOriginWithAFilteredPath)
 {
     registerBare();
-    for (const char* path : {"/?ref=stopwatch", "", "no-slash", "/a b", "/\xC3\xA9", "/#x", "https://x.com/"})
+    for (const char* path : {"/?ref=stopwatch", "", "no-slash", "/a b", "/\xC3\xA9", "/#x", "https://x.com/"}) {
+        clockMs += kOpenSiteIntervalMs;
         ASSERT_TRUE(call("open_site", "pocket", json{{"path", path}}.dump().c_str()).value.is_null()) << path;
+    }
     EXPECT_EQ(urls.opened, (std::vector<std::string>{"https://harvella.com/?ref=stopwatch", "https://harvella.com/",
                                                      "https://harvella.com/", "https://harvella.com/",
                                                      "https://harvella.com/", "https://harvella.com/",
@@ -432,6 +440,32 @@ TEST_F(ShellCommandsTest, OpenSiteOpensTheOriginWithAFilteredPath)
     EXPECT_FALSE(call("open_site", "main", "{}").ok);
     EXPECT_FALSE(call("open_site", "main", R"({"path": 5})").ok);
     EXPECT_EQ(urls.opened.size(), 7u);
+}
+
+// Every opened site starts or wakes a browser: a few quick clicks open, a flood does not.
+TEST_F(ShellCommandsTest, OpenSiteLetsAFewQuickCallsThroughThenOnePerInterval)
+{
+    registerBare();
+    const auto open = [&] { return call("open_site", "main", R"({"path": "/"})"); };
+    for (int n = 0; n < kOpenSiteBurst; ++n)
+        ASSERT_TRUE(open().ok) << n;
+    const CommandResult refused = open();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, kOpenSiteTooFast);
+    for (int n = 0; n < 200; ++n)
+        open();
+    EXPECT_EQ(urls.opened.size(), static_cast<std::size_t>(kOpenSiteBurst));
+
+    clockMs += kOpenSiteIntervalMs - 1;
+    EXPECT_FALSE(open().ok);
+    clockMs += 1;
+    EXPECT_TRUE(open().ok);
+    EXPECT_FALSE(open().ok);
+    clockMs += 100 * kOpenSiteIntervalMs;  // a long pause refills the burst, no more
+    for (int n = 0; n < kOpenSiteBurst; ++n)
+        EXPECT_TRUE(open().ok) << n;
+    EXPECT_FALSE(open().ok);
+    EXPECT_EQ(urls.opened.size(), static_cast<std::size_t>(2 * kOpenSiteBurst + 1));
 }
 
 // --- pocket_action ------------------------------------------------------------------------

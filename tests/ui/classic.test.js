@@ -22,14 +22,15 @@ test("cities, zones, scene, bridge, the screen lock, app and the planning script
   });
   page.window = page;
   page.globalThis = page;
-  for (const name of ["cities.js", "zones.js", "scene.js", "bridge.js", "screen-lock.js", "drawn-box.js", "app.js", "plan.js", "plan-card.js", "live-pulse.js"]) {
+  for (const name of ["cities.js", "zones.js", "workdays.js", "scene.js", "bridge.js", "screen-lock.js", "drawn-box.js", "app.js", "plan.js",
+    "plan-card.js", "everyone.js", "everyone-card.js", "row-hours.js", "holiday-loader.js", "live-pulse.js"]) {
     vm.runInContext(fs.readFileSync(path.join(UI, name), "utf8"), page, { filename: name });
   }
   const kinds = vm.runInContext(
     `[CITY_CATALOG, CATALOG, ZONES, makeId, cityFromZone, norm, drawScene, scenePeriod, desk, screenLock, defaults,
       mergeLoaded, home, save, offsetMin, abbr, fmtOff, fmtDelta, fmtTime, statusOf, snapshot, esc,
       setOffsetTable, syncOffsets, setSystemZones, zoneIds, systemZoneId, clampShift, shiftedInstant, goodTimeLine,
-      clockChangeLines, boardText].map((v) => typeof v).join(" ")`,
+      clockChangeLines, boardText, hoursOf, dayStatus, registerHolidays, countryCodeOf, everyoneSlot, everyoneText].map((v) => typeof v).join(" ")`,
     page,
   );
   assert.doesNotMatch(kinds, /undefined/);

@@ -118,13 +118,13 @@ describe("the next good time to call", () => {
   test("where the work days never meet: the city's next start, saying so", () => {
     // New York 10:05 and Tokyo 23:05: 9 to 18 never overlaps 13 hours apart
     const at = utc(2026, 3, 11, 14, 5);
-    assert.equal(line("New York", "Tokyo", at), "No shared work hours. Their day starts today 8:00 PM · 9:00 AM there");
+    assert.equal(line("New York", "Tokyo", at), "No shared work hours. Their day starts today 8:00 PM · Thu 9:00 AM there");
     // Friday evening in New York: Tokyo's next work day is Monday, Sunday evening in New York
     assert.equal(line("New York", "Tokyo", utc(2026, 3, 14, 0, 30)),
-      "No shared work hours. Their day starts Sun 8:00 PM · 9:00 AM there");
+      "No shared work hours. Their day starts Sun 8:00 PM · Mon 9:00 AM there");
     // Longer days meet for an hour.
     model.S = settings({ workEnd: 21 });
-    assert.equal(line("New York", "Tokyo", at), "Next good time: today 8:00 PM · 9:00 AM there");
+    assert.equal(line("New York", "Tokyo", at), "Next good time: today 8:00 PM · Thu 9:00 AM there");
   });
 
   test("the status's own rules: the night window caps long work hours, the 24-hour clock", () => {
@@ -134,6 +134,14 @@ describe("the next good time to call", () => {
     assert.equal(line("Berlin", "New York", utc(2026, 3, 11, 12)), "Good time now, until 10:00 PM · 5:00 PM there");
     model.S = settings({ hour12: false });
     assert.equal(line("Berlin", "New York", utc(2026, 3, 11, 18, 30)), "Next good time: tomorrow 14:00 · 09:00 there");
+  });
+
+  test("while looking ahead the lines speak of the moment shown, by its weekday", () => {
+    const ahead = (home, other, at) => goodTimeLine(city(home), city(other), at, true).text;
+    assert.equal(ahead("Berlin", "New York", utc(2026, 3, 11, 14, 5)), "Good time then, until Wed 6:00 PM · 1:00 PM there");
+    assert.equal(ahead("Berlin", "New York", utc(2026, 3, 11, 18, 30)), "Next good time: Thu 2:00 PM · 9:00 AM there");
+    // New York Tuesday 9:00 PM, Tokyo Wednesday 10:00 AM
+    assert.equal(ahead("New York", "Tokyo", utc(2026, 3, 11, 1)), "No shared work hours. They work then, until Wed 5:00 AM · 6:00 PM there");
   });
 
   test("the home row shows nothing; the line splits before its times", () => {
@@ -148,7 +156,7 @@ describe("the next good time to call", () => {
     const at = utc(2026, 3, 11, 6);
     assert.equal(line("Berlin", "Tokyo", at), "Next good time: today 9:00 AM · 5:00 PM there");
     setOffsetTable({ ...SYSTEM, "Asia/Tokyo": [[FROM, 600]] }, FROM, TO);
-    assert.equal(line("Berlin", "Tokyo", at), "No shared work hours. Their day starts tomorrow 12:00 AM · 9:00 AM there");
+    assert.equal(line("Berlin", "Tokyo", at), "No shared work hours. They work now, until 9:00 AM · 6:00 PM there");
   });
 });
 
@@ -194,7 +202,7 @@ describe("the board as text", () => {
     model.S = settings({ cities: [ana, city("London"), city("New York"), city("Mumbai")], homeId: ana.id });
     const now = utc(2026, 3, 11, 14, 5);
     assert.equal(boardText(snapshot(now)), [
-      "Ana · Design · 3:05 PM · Wed, Mar 11 · UTC +1",
+      "Ana · Design (Berlin) · 3:05 PM · Wed, Mar 11 · UTC +1",
       "London · 2:05 PM · Wed, Mar 11 · UTC",
       "New York · 10:05 AM · Wed, Mar 11 · UTC " + M + "4",
       "Mumbai · 7:35 PM · Wed, Mar 11 · UTC +5:30",

@@ -3,9 +3,12 @@
 const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const { CATALOG, ZONES } = require("../../ui/cities.js");
+const { AIRPORT_CODES } = require("../../ui/airports.js");
+const { search } = require("../../ui/city-search.js");
+const { reorderTarget, reorderShift } = require("../../ui/row-reorder.js");
 const app = require("../../ui/app.js");
 
-const { search, reorderTarget, reorderShift, moveItem, nextTickDelay, pillOf, dayLine, hotKeyText, resolveTheme } = app;
+const { moveItem, nextTickDelay, pillOf, dayLine, hotKeyText, resolveTheme } = app;
 const names = (list) => list.map((c) => c.name);
 const fromCatalog = (list) => list.filter((c) => CATALOG.some((r) => r.id === c.id));
 
@@ -68,11 +71,23 @@ describe("search", () => {
   test("no match gives no result", () => {
     assert.deepEqual(search("zzqx"), []);
   });
+
+  test("the airport table names catalog cities only, and no code two cities", () => {
+    const owner = new Map(CATALOG.map((c) => [c.code, c.name]));
+    for (const [name, codes] of Object.entries(AIRPORT_CODES)) {
+      assert.ok(CATALOG.some((c) => c.name === name), name);
+      for (const code of codes) {
+        assert.match(code, /^[A-Z]{3}$/, name);
+        assert.ok(!owner.has(code) || owner.get(code) === name, `${code}: ${owner.get(code)} and ${name}`);
+        owner.set(code, name);
+      }
+    }
+  });
 });
 
 describe("grip arithmetic", () => {
-  const pitch = 68;
-  test("target index rounds half a pitch toward positive and clamps", () => {
+  const pitch = 66; // a 60 px row and the list's 6 px gap
+  test("with rows of one height, the target rounds half a pitch toward positive and clamps", () => {
     const cases = [
       [0, 0.4 * pitch, 0],
       [0, 2.25 * pitch, 2],
@@ -82,10 +97,25 @@ describe("grip arithmetic", () => {
       [2, -9 * pitch, 0],
       [2, 9 * pitch, 3],
     ];
-    for (const [from, dy, to] of cases) assert.equal(reorderTarget(from, dy, pitch, 4), to, `${from} ${dy}`);
+    for (const [from, dy, to] of cases) assert.equal(reorderTarget(from, dy, [pitch, pitch, pitch, pitch]), to, `${from} ${dy}`);
   });
 
-  test("rows between the two places make room toward the gap", () => {
+  test("a row is passed at half of its own pitch, whatever the dragged row's height", () => {
+    const pitches = [66, 121.6, 66, 66]; // the second row expanded
+    const cases = [
+      ["down onto the tall row, short of its half", 0, 60, 0],
+      ["down past half the tall row", 0, 60.8, 1],
+      ["down past the tall row and half the next", 0, 121.6 + 33, 2],
+      ["the tall row down past half a short one", 1, 33, 2],
+      ["the tall row down, short of it", 1, 32.9, 1],
+      ["up onto the tall row, its exact half stays", 2, -60.8, 2],
+      ["up past half the tall row", 2, -61, 1],
+      ["the tall row up past half the first", 1, -33.1, 0],
+    ];
+    for (const [title, from, dy, to] of cases) assert.equal(reorderTarget(from, dy, pitches), to, title);
+  });
+
+  test("rows between the two places make room by the dragged row's pitch", () => {
     const shifts = (from, to) => [0, 1, 2, 3].map((j) => (j === from ? "x" : reorderShift(j, from, to, pitch)));
     assert.deepEqual(shifts(0, 2), ["x", -pitch, -pitch, 0]);
     assert.deepEqual(shifts(3, 1), [0, pitch, pitch, "x"]);

@@ -5,7 +5,8 @@ const { test, describe, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const { CATALOG } = require("../../ui/cities.js");
 const { setSystemZones, systemLocalZone, zoneIdsFrom, zoneIds, formerZoneNames } = require("../../ui/zones.js");
-const { search, localZone } = require("../../ui/app.js");
+const { search } = require("../../ui/city-search.js");
+const { localZone } = require("../../ui/app.js");
 
 const fs = require("node:fs");
 // The system's list as this machine's database has it (one id per line of zone.tab).
@@ -60,7 +61,7 @@ describe("search over the system's zones", () => {
       const found = search(q);
       assert.deepEqual(found.map((c) => c.tz), [tz], q);
     }
-    assert.deepEqual(search("kiev"), [CATALOG.find((c) => c.name === "Kyiv")]);
+    assert.deepEqual(search("kiev"), [{ ...CATALOG.find((c) => c.name === "Kyiv"), formerly: "Kiev" }]);
     assert.equal(search("nuuk")[0].name, "Nuuk");
   });
 

@@ -53,6 +53,7 @@ const VIEWS = [
   ["the add panel", "#btn-add"],
   ["the settings panel", "#btn-settings"],
   ["looking ahead with a row's details open", "#list .row >> nth=1 >> .nm"],
+  ["a row's own hours being edited, with the Everyone line", "hours"],
 ];
 
 for (const theme of ["forest", "paper"]) {
@@ -63,7 +64,12 @@ for (const theme of ["forest", "paper"]) {
         try {
           assert.equal(await w.page.getAttribute("#card", "data-theme"), theme);
           assert.equal(await w.page.locator("#list .row").count(), CITIES.length);
-          if (button && button.startsWith("#list")) {
+          if (button === "hours") {
+            await w.page.click("#list .row >> nth=1 >> .nm");
+            await w.page.click('#list .row >> nth=1 >> button[data-act="hours"]');
+            await w.page.waitForSelector(".own-hours .oh-day");
+            assert.equal(await w.page.isVisible("#everyone"), true);
+          } else if (button && button.startsWith("#list")) {
             await w.page.keyboard.press("Shift+Alt+ArrowRight");
             await w.page.click(button);
             await w.page.waitForSelector(".row.expanded .plan-line");

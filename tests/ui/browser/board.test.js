@@ -7,6 +7,7 @@ const { openPage, useBrowser } = require("./harness.js");
 const { cityFromZone } = require("../../../ui/cities.js");
 
 const { NOW, KEY, city, board } = require("./fixtures/boards.js");
+const { openPocket } = require("./fixtures/pocket-page.js");
 
 const session = useBrowser();
 
@@ -61,9 +62,11 @@ describe("document skeleton", () => {
     const order = await page.$$eval("#card > *", (els) => els.map((e) => e.id || e.className));
     assert.deepEqual(order.slice(0, 4), ["head", "panel-add", "panel-settings", "list"]);
     assert.deepEqual(order.filter((x) => ["empty", "foot", "toast"].includes(x)), ["empty", "foot", "toast"]);
-    const scripts = await page.$$eval("script", (els) => els.map((e) => e.getAttribute("src")));
-    assert.deepEqual(scripts, ["cities.js", "zones.js", "scene.js", "bridge.js", "screen-lock.js", "drawn-box.js", "app.js", "plan.js",
-                               "plan-card.js", "live-pulse.js", "pocket-laps.js", "pocket-readout.js", "pocket.js"]);
+    const scripts = await page.$$eval("script[defer]", (els) => els.map((e) => e.getAttribute("src")));
+    assert.deepEqual(scripts, ["cities.js", "zones.js", "workdays.js", "airports.js", "city-search.js", "scene.js", "bridge.js",
+                               "screen-lock.js", "drawn-box.js", "row-reorder.js", "card-room.js", "app.js", "plan.js", "plan-card.js",
+                               "everyone.js", "everyone-card.js", "row-hours.js", "holiday-loader.js", "live-pulse.js",
+                               "pocket-laps.js", "pocket-readout.js", "pocket.js"]);
     const sheets = await page.$$eval("link[rel=stylesheet]", (els) => els.map((e) => e.getAttribute("href")));
     assert.deepEqual(sheets, ["styles.css", "pocket.css"]);
     assert.deepEqual(w.errors.map(String), []);
@@ -88,6 +91,7 @@ describe("document skeleton", () => {
     assert.deepEqual(tools, [
       ["home", "Make home base", "Make home base", ""],
       ["rename", "Add a name (e.g. a teammate)", "Rename", ""],
+      ["hours", "Their own work hours and weekend", "Work hours", ""],
       ["remove", "Remove", "Remove", "danger"],
     ]);
     assert.ok((await row.locator(".scene").innerHTML()).startsWith("<svg"), "the picture is painted at once");
@@ -248,6 +252,34 @@ describe("row actions and toasts", () => {
   });
 });
 
+// The font size the engine gives the name field's example text: the page's scripts cannot read
+// a ::placeholder's style, DevTools can, from the field's own shadow tree.
+async function placeholderFontSize(page) {
+  const send = page.cdp ? (method, params) => page.cdp.send(method, params)
+    : await page.context().newCDPSession(page).then((session) => (method, params) => session.send(method, params));
+  await send("DOM.enable");
+  await send("CSS.enable");
+  const { root } = await send("DOM.getDocument", { depth: -1, pierce: true });
+  const find = (node, test) => {
+    if (test(node)) return node;
+    for (const child of [...(node.children || []), ...(node.shadowRoots || [])]) {
+      const found = find(child, test);
+      if (found) return found;
+    }
+    return null;
+  };
+  const attr = (node, name) => {
+    const list = node.attributes || [];
+    const at = list.indexOf(name);
+    return at >= 0 && at % 2 === 0 ? list[at + 1] : null;
+  };
+  const field = find(root, (n) => n.localName === "input" && attr(n, "class") === "rename");
+  const example = field && find(field, (n) => n.localName === "div" && attr(n, "id") === "placeholder");
+  assert.ok(example, "the field's example in its shadow tree");
+  const { computedStyle } = await send("CSS.getComputedStyleForNode", { nodeId: example.nodeId });
+  return computedStyle.find((p) => p.name === "font-size").value;
+}
+
 describe("rename", () => {
   const open = async (w, i = 0) => {
     if (!(await w.page.$eval(`.row:nth-child(${i + 1})`, (r) => r.classList.contains("expanded")))) {
@@ -349,10 +381,58 @@ describe("rename", () => {
       await w.close();
     }
   });
+  test("the empty field shows its whole example, also beside the widest 12-hour time", async () => {
+    // 12:55 PM in Berlin leaves the details line its least room.
+    for (const density of ["scenic", "compact"]) {
+      const w = await widget({ at: Date.UTC(2026, 2, 11, 11, 55), storage: { [KEY]: board([city("Berlin"), city("Tokyo")], { density }) } });
+      assert.equal(await w.page.textContent(".row .t"), "12:55");
+      const field = await open(w);
+      await w.page.keyboard.press("Backspace");
+      const room = await field.evaluate((f, size) => {
+        const own = getComputedStyle(f);
+        const pen = document.createElement("canvas").getContext("2d");
+        pen.font = `${own.fontWeight} ${size} ${own.fontFamily}`;
+        return f.clientWidth - parseFloat(own.paddingLeft) - parseFloat(own.paddingRight) - pen.measureText(f.placeholder).width;
+      }, await placeholderFontSize(w.page));
+      assert.ok(room >= 0, `${density}: the example is ${-room}px too wide for its field`);
+      await w.close();
+    }
+  });
+
+  test("a long label wraps the details line, never inside the offset", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Phoenix"), city("Kolkata"), city("St. John's")]) } });
+    for (let i = 0; i < 3; i++) await w.page.click(`.row >> nth=${i} >> .nm`);
+    const broken = await w.page.evaluate(() => {
+      const out = [];
+      for (const word of ["x", "W", "Ana Design ", "mm i", "Ops·"]) {
+        for (let n = 12; n <= 32; n++) {
+          const label = word.repeat(32).slice(0, n).trim();
+          for (const c of S.cities) c.label = label;
+          update();
+          for (const sub of document.querySelectorAll(".row .sub")) {
+            // From "UTC" to the end of its text: on one line.
+            const walker = document.createTreeWalker(sub, NodeFilter.SHOW_TEXT);
+            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+              const at = node.data.lastIndexOf("UTC");
+              if (at < 0) continue;
+              const range = document.createRange();
+              range.setStart(node, at);
+              range.setEnd(node, node.data.length);
+              const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+              if (lines.size > 1) out.push(`${label}: ${node.data.slice(at)}`);
+            }
+          }
+        }
+      }
+      return out;
+    });
+    assert.deepEqual(broken, []);
+    await w.close();
+  });
 });
 
 describe("reorder by the grip", () => {
-  // Pitch is the row height (60) plus 8.
+  // Pitch is the row height (60) plus the list's gap (6).
   const cases = [
     ["less than half a pitch stays", 0, 0.4, ["Berlin", "New York", "London", "Dubai"]],
     ["first row down 2.25 pitches becomes third", 0, 2.25, ["New York", "London", "Berlin", "Dubai"]],
@@ -369,7 +449,7 @@ describe("reorder by the grip", () => {
       const y = box.y + box.height / 2;
       await page.mouse.move(x, y);
       await page.mouse.down();
-      await page.mouse.move(x, y + pitches * 68, { steps: 4 });
+      await page.mouse.move(x, y + pitches * 66, { steps: 4 });
       assert.equal(await page.$eval(`.row:nth-child(${from + 1})`, (r) => r.classList.contains("dragging")), true);
       await page.mouse.up();
       assert.deepEqual(await w.names(), order);
@@ -411,10 +491,66 @@ describe("reorder by the grip", () => {
     const box = await page.locator(".row .grip").first().boundingBox();
     await page.mouse.move(box.x + 5, box.y + 17);
     await page.mouse.down();
-    await page.mouse.move(box.x + 5, box.y + 17 + 2 * 68, { steps: 3 });
+    await page.mouse.move(box.x + 5, box.y + 17 + 2 * 66, { steps: 3 });
     const shifts = await page.$$eval("#list .row", (els) => els.map((r) => r.style.transform));
-    assert.deepEqual(shifts, ["translateY(136px)", "translateY(-68px)", "translateY(-68px)", ""]);
+    assert.deepEqual(shifts, ["translateY(132px)", "translateY(-66px)", "translateY(-66px)", ""]);
     await page.mouse.up();
+    await w.close();
+  });
+
+  // New York's row is open, so taller than the others. Each case: the row dragged, how far (in
+  // the laid-out distances from one row's top to the next, `pitch`), the order it leaves, and
+  // the shift of each row passed: the dragged row's own pitch, so that nothing overlaps and no
+  // empty band is left.
+  const tall = [
+    ["a short row stops short of half the tall row's pitch", 0, (p) => p[1] / 2 - 1, ["Berlin", "New York", "London", "Dubai"]],
+    ["a short row passes the tall one at half its pitch", 0, (p) => p[1] / 2, ["New York", "Berlin", "London", "Dubai"]],
+    ["the tall row passes a short one at half the short pitch", 1, (p) => p[2] / 2, ["Berlin", "London", "New York", "Dubai"]],
+    ["the tall row passes two short ones", 1, (p) => p[2] + p[3] / 2, ["Berlin", "London", "Dubai", "New York"]],
+    ["a short row goes up past the tall one", 2, (p) => -(p[1] / 2 + 1), ["Berlin", "London", "New York", "Dubai"]],
+  ];
+  for (const [title, from, distance, order] of tall) {
+    test(`past an open row: ${title}`, async () => {
+      const w = await widget();
+      const { page } = w;
+      await page.click(".row >> nth=1 >> .nm");
+      await page.waitForTimeout(400); // the rows' entrance
+      const tops = await page.$$eval("#list .row", (els) => els.map((r) => r.getBoundingClientRect().top));
+      const last = await page.$eval("#list .row:last-child", (r) => r.getBoundingClientRect().height);
+      const pitch = tops.map((top, j) => (j + 1 < tops.length ? tops[j + 1] - top : last + 6));
+      assert.ok(pitch[1] > pitch[0] + 30, `the open row is taller: ${pitch}`);
+      const dy = distance(pitch);
+      const box = await page.locator(".row .grip").nth(from).boundingBox();
+      await page.mouse.move(box.x + 5, box.y + 17);
+      await page.mouse.down();
+      await page.mouse.move(box.x + 5, box.y + 17 + dy, { steps: 4 });
+      const shifts = await page.$$eval("#list .row", (els) => els.map((r) => Number((/translateY\((.*)px\)/.exec(r.style.transform) || [0, 0])[1])));
+      const to = order.indexOf(["Berlin", "New York", "London", "Dubai"][from]);
+      shifts.forEach((shift, j) => {
+        const expected = j === from ? dy : from < j && j <= to ? -pitch[from] : to <= j && j < from ? pitch[from] : 0;
+        assert.ok(Math.abs(shift - expected) < 0.01, `row ${j} shifted ${shift}, not ${expected}`);
+      });
+      await page.mouse.up();
+      assert.deepEqual(await w.names(), order);
+      await w.close();
+    });
+  }
+
+  test("at size L the dragged row follows the pointer", async () => {
+    const w = await widget({ storage: { [KEY]: board(["Berlin", "New York", "London", "Dubai"].map(city), { size: "l" }) } });
+    const { page } = w;
+    await page.waitForTimeout(400);
+    const drawnTop = () => page.$eval(".row", (r) => r.getBoundingClientRect().top * rectScaleOf(r));
+    const before = await drawnTop();
+    const box = await page.locator(".row .grip").first().boundingBox();
+    await page.mouse.move(box.x + 5, box.y + 17);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 5, box.y + 17 + 50, { steps: 2 });
+    const moved = (await drawnTop()) - before;
+    assert.ok(Math.abs(moved - 50) < 0.5, `the row moved ${moved}px for the pointer's 50`);
+    // 50 px drawn is 43.9 of the card's own: past half a pitch (33), short of one and a half.
+    await page.mouse.up();
+    assert.deepEqual(await w.names(), ["New York", "Berlin", "London", "Dubai"]);
     await w.close();
   });
 });
@@ -586,6 +722,98 @@ describe("size reports", () => {
       rect.height + 40);
     assert.equal((await w.calls("ready")).length, 1);
     await w.close();
+  });
+});
+
+describe("the card within the work area", () => {
+  // Size L with four cities, the docked stopwatch and the settings panel is taller than a
+  // 1000 px work area: the shell would cut the window there, footer and all.
+  const tallCard = (screenHeight) => openPocket(session.browser, session.server, {
+    document: "index.html",
+    storage: { [KEY]: board(["Berlin", "New York", "Tokyo", "Sydney"].map(city), { size: "l" }) },
+    viewport: { width: 480, height: screenHeight, screenWidth: 1280, screenHeight },
+  });
+  const drawn = (page) => page.evaluate(() => {
+    const card = document.getElementById("card");
+    const scale = rectScaleOf(card);
+    const panel = document.getElementById("panel-settings");
+    return {
+      room: screen.availHeight - 44,
+      card: card.getBoundingClientRect().height * scale,
+      footer: document.getElementById("cta").getBoundingClientRect().bottom * scale,
+      cardBottom: card.getBoundingClientRect().bottom * scale,
+      scrolls: panel.scrollHeight > panel.clientHeight,
+      fitted: window.__fakeShell.calls.filter((c) => c.command === "fit").pop().args.height,
+    };
+  });
+
+  // Once the panel is in and the shell has been told the card's last size.
+  const settled = (page) => page.waitForFunction(() => {
+    const card = document.getElementById("card");
+    const fit = window.__fakeShell.calls.filter((c) => c.command === "fit").pop();
+    return document.getElementById("panel-settings").childElementCount > 0 && fit &&
+      Math.abs(fit.args.height - card.getBoundingClientRect().height * rectScaleOf(card)) < 0.5;
+  });
+
+  test("on a 1000 px work area the open panel scrolls inside the card, and the footer stays in reach", async () => {
+    const opened = await tallCard(1000);
+    const { page } = opened;
+    await page.waitForSelector(".pocket");
+    // The engine reports a size observer that changes what it observes as an error event.
+    await page.evaluate(() => {
+      window.__errors = [];
+      window.addEventListener("error", (e) => window.__errors.push(e.message));
+    });
+    await page.click("#btn-settings");
+    await settled(page);
+    const seen = await drawn(page);
+    assert.equal(seen.room, 956, "the emulated work area");
+    assert.ok(seen.card <= seen.room + 0.5, `the card is ${seen.card}px tall in ${seen.room}`);
+    assert.ok(Math.abs(seen.fitted - seen.card) < 0.5, `fit asked for ${seen.fitted}`);
+    assert.ok(seen.footer <= seen.cardBottom, "the footer is inside the card");
+    assert.equal(seen.scrolls, true);
+    // Its last row can be scrolled to.
+    const last = await page.evaluate(() => {
+      const panel = document.getElementById("panel-settings");
+      panel.scrollTop = panel.scrollHeight;
+      const row = [...panel.querySelectorAll(".set-row")].pop().getBoundingClientRect();
+      const box = panel.getBoundingClientRect();
+      return { text: [...panel.querySelectorAll(".set-row")].pop().textContent, inside: row.bottom <= box.bottom + 0.5 && row.top >= box.top };
+    });
+    assert.deepEqual(last, { text: "Launch at login", inside: true });
+
+    // An open row takes its room from the panel, and gives it back when it closes.
+    const panelHeight = () => page.$eval("#panel-settings", (p) => p.getBoundingClientRect().height);
+    const before = await panelHeight();
+    await page.click(".row >> nth=0 >> .nm");
+    await settled(page);
+    const opening = await drawn(page);
+    assert.ok(opening.card <= opening.room + 0.5, `with the row open the card is ${opening.card}px tall`);
+    assert.ok(await panelHeight() < before - 30, "the panel gave up the row's room");
+    await page.click(".row >> nth=0 >> .nm");
+    await page.waitForTimeout(100); // the engine's next frame, then the page's
+    await page.clock.runFor(50);
+    await settled(page);
+    assert.ok(Math.abs(await panelHeight() - before) < 0.5, "the panel took its room back");
+    assert.deepEqual(await page.evaluate(() => window.__errors), []);
+
+    // Closed, the card gives the panel its whole height back.
+    await page.click("#btn-settings");
+    assert.equal(await page.$eval("#panel-settings", (p) => p.style.maxHeight + p.className), "panel settings");
+    await opened.close();
+  });
+
+  test("where the card fits, no panel is limited", async () => {
+    const opened = await tallCard(1400);
+    const { page } = opened;
+    await page.waitForSelector(".pocket");
+    await page.click("#btn-settings");
+    await settled(page);
+    const seen = await drawn(page);
+    assert.ok(seen.card > 956, `the card is ${seen.card}px tall`);
+    assert.equal(seen.scrolls, false);
+    assert.equal(await page.$eval("#panel-settings", (p) => p.style.maxHeight), "");
+    await opened.close();
   });
 });
 

@@ -17,6 +17,8 @@ const { startHost, openHostPage } = require("./engine/qt_host.js");
 const ROOT = path.resolve(__dirname, "../../..");
 const UI = path.join(ROOT, "ui");
 const FONTS = path.join(ROOT, "node_modules", "@fontsource");
+// The holiday data is made by the build (tools/holiday_data.mjs).
+const HOLIDAYS = path.join(process.env.WC_BUILD_DIR || path.join(ROOT, "build"), "shell", "platform", "holidays");
 const CHROMIUM = process.env.CHROMIUM_PATH || "/usr/bin/chromium";
 
 const TYPES = {
@@ -34,6 +36,8 @@ function fileFor(servedPath) {
   if (clean.includes("\0") || clean.startsWith("/..")) return null;
   const font = /^\/fonts\/((dm-sans|playfair-display)-[a-z0-9-]+\.woff2)$/.exec(clean);
   if (font) return path.join(FONTS, font[2], "files", font[1]);
+  const holidays = /^\/holidays\/([A-Z]{2}\.js)$/.exec(clean);
+  if (holidays) return path.join(HOLIDAYS, holidays[1]);
   return path.join(UI, clean);
 }
 

@@ -6,6 +6,7 @@ const assert = require("node:assert/strict");
 const { openPage, useBrowser } = require("./harness.js");
 
 const { NOW, KEY, city } = require("./fixtures/boards.js");
+const { cityFromZone } = require("../../../ui/cities.js");
 
 const session = useBrowser();
 
@@ -186,8 +187,8 @@ describe("zones the system knows", () => {
       return page.$$eval("#results .res", (els) => els.map((e) => e.querySelector(".rn").textContent + " · " + e.querySelector(".rc").textContent));
     };
     assert.deepEqual(await results("olympus"), ["Olympus Mons · Mars · UTC +5:30"]);
-    assert.deepEqual(await results("kiev"), ["Kyiv · Ukraine · UTC +2"]);
-    assert.deepEqual(await results("godthab"), ["Nuuk · America · UTC −2"]);
+    assert.deepEqual(await results("kiev"), ["Kyiv — formerly Kiev · Ukraine · UTC +2"]);
+    assert.deepEqual(await results("godthab"), ["Nuuk — formerly Godthab · America · UTC −2"]);
     await w.close();
   });
 
@@ -201,4 +202,25 @@ describe("zones the system knows", () => {
       ["United States · EST · UTC −5", "Germany · UTC"]);
     await w.close();
   });
+
+  // The engine's rules (2022) keep Ojinaga on mountain time and Mexico City on summer time; the
+  // system's table has Ojinaga on US central time since late 2022 and Mexico City on −6 all
+  // year. A name is borrowed from another day of the engine's only when that day is summer
+  // time exactly when the table's is.
+  const DST_2026_27 = [[0, -300], [Date.UTC(2026, 10, 1, 7), -360], [Date.UTC(2027, 2, 14, 8), -300], [Date.UTC(2027, 10, 7, 7), -360]];
+  const cases = [
+    ["Ojinaga in winter: the engine's MDT has the offset, but is summer time", "America/Ojinaga", Date.UTC(2027, 0, 12, 15), DST_2026_27, "America · UTC −6"],
+    ["Ojinaga in summer: no day of the engine's has the table's offset", "America/Ojinaga", Date.UTC(2026, 6, 1, 15), DST_2026_27, "America · UTC −5"],
+    ["Mexico City in summer: standard time, named from the engine's winter", "America/Mexico_City", Date.UTC(2026, 6, 1, 15), [[0, -360]], "Mexico · CST · UTC −6"],
+  ];
+  for (const [title, tz, now, rows, sub] of cases) {
+    test(`borrowed abbreviations: ${title}`, async () => {
+      const c = tz === "America/Mexico_City" ? city("Mexico City") : cityFromZone(tz);
+      const w = await widget({ now, storage: { [KEY]: JSON.stringify({ cities: [c, city("Berlin")], homeId: c.id }) },
+        responses: { zone_offsets: { [tz]: rows, "Europe/Berlin": [[0, 60]] } } });
+      await w.page.waitForFunction((o) => document.querySelector("#list .row .sub").textContent.endsWith(o), sub.slice(-6));
+      assert.equal(await w.page.textContent("#list .row .sub"), sub);
+      await w.close();
+    });
+  }
 });

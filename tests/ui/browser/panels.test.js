@@ -124,7 +124,7 @@ describe("city search", () => {
     assert.equal(await page.evaluate(() => panel), null);
     await w.openAdd();
     assert.equal(await page.textContent("#slots"), "4/4");
-    assert.equal(await page.innerText("#results"), "All 4 clocks are in use.\nHover a clock and press × to swap it out.");
+    assert.equal(await page.innerText("#results"), "All 4 clocks are in use.\nClick a clock's name, then × to swap it out.");
     await page.keyboard.press("Enter"); // the results from before: Calgary is highlighted
     assert.equal(await page.textContent("#toast"), "4 clocks max. Remove one first.");
     assert.equal((await w.stored()).cities.length, 4);
@@ -146,6 +146,49 @@ describe("city search", () => {
   });
 });
 
+describe("what people type", () => {
+  // Query → the names listed, in order (the whole list unless marked "first").
+  const cases = [
+    ["lhr", ["London"]],
+    ["LGW", ["London"]],
+    ["jfk", ["New York"]],
+    ["ewr", ["New York"]],
+    ["cdg", ["Paris"]],
+    ["nrt", ["Tokyo"]],
+    ["gru", ["São Paulo"]],
+    ["yyz", ["Toronto"]],
+    ["nyc", ["New York"]],
+    ["panama", ["Panama City"]],
+    ["ho chi", ["Ho Chi Minh City", "Hanoi"]],
+    ["kuwait", ["Kuwait City"]],
+    ["santa isabel", ["Tijuana — formerly Santa Isabel"]],
+    ["kiev", ["Kyiv — formerly Kiev"]],
+    ["saigon", ["Ho Chi Minh City — formerly Saigon"]],
+    ["calcutta", ["Kolkata — formerly Calcutta"]],
+    ["montreal", ["Montreal"]],
+    ["asmera", ["Asmara — formerly Asmera"]],
+    ["tijuana", ["Tijuana"]],
+    ["lon", ["London", "Barcelona", "Manchester", "Edinburgh"], "first"],
+  ];
+  test("airport codes, former zone names and a place listed once", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
+    const { page } = w;
+    await w.openAdd();
+    for (const [query, expected, first] of cases) {
+      await page.fill("#q", query);
+      const names = (await w.results()).map((r) => r[0]);
+      assert.deepEqual(first ? names.slice(0, expected.length) : names, expected, query);
+    }
+    // The note is for the list only: the city added is the zone's own.
+    await page.fill("#q", "santa isabel");
+    await page.keyboard.press("Enter");
+    const added = (await w.stored()).cities[1];
+    assert.deepEqual(added, { id: "Tijuana|America/Tijuana", name: "Tijuana", country: "America", tz: "America/Tijuana", code: "TIJ" });
+    assert.equal(await page.textContent("#toast"), "Added Tijuana");
+    await w.close();
+  });
+});
+
 describe("the add panel follows the board", () => {
   const four = () => board([city("Berlin"), city("Lima"), city("Oslo"), city("Cairo")]);
   const removeRow = async (page, i) => {
@@ -153,11 +196,15 @@ describe("the add panel follows the board", () => {
     await page.click(`.row >> nth=${i} >> [data-act=remove]`);
   };
 
-  test("× on a row frees a slot at once; Undo fills it again", async () => {
+  test("the full board's hint works as it reads: a clock's name, then ×, frees a slot; Undo fills it again", async () => {
     const w = await widget({ storage: { [KEY]: four() } });
     const { page } = w;
     await w.openAdd();
     assert.equal(await page.textContent("#slots"), "4/4");
+    assert.equal(await page.innerText("#results"), "All 4 clocks are in use.\nClick a clock's name, then × to swap it out.");
+    const row = await page.locator(".row >> nth=2").boundingBox();
+    await page.mouse.move(row.x + row.width / 2, row.y + row.height / 2);
+    assert.equal(await page.isVisible(".row >> nth=2 >> [data-act=remove]"), false, "hovering alone shows no ×");
     await removeRow(page, 2);
     assert.equal(await page.textContent("#slots"), "3/4");
     const rows = await w.results();
@@ -165,7 +212,7 @@ describe("the add panel follows the board", () => {
     assert.deepEqual(rows[0], ["London", "2:05 PM\n−1h", true]);
     await page.$eval("#toast .toast-act", (b) => b.click()); // below the test window's fold with the panel open
     assert.equal(await page.textContent("#slots"), "4/4");
-    assert.equal(await page.innerText("#results"), "All 4 clocks are in use.\nHover a clock and press × to swap it out.");
+    assert.equal(await page.innerText("#results"), "All 4 clocks are in use.\nClick a clock's name, then × to swap it out.");
     await w.close();
   });
 
@@ -199,6 +246,28 @@ describe("the add panel follows the board", () => {
 });
 
 describe("results list", () => {
+  test("the highlight keeps the list's padding when the arrows wrap to either end", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
+    const { page } = w;
+    await w.openAdd();
+    await page.keyboard.type("america");
+    const gaps = () => page.$eval("#results", (box) => {
+      const outer = box.getBoundingClientRect();
+      const hl = box.querySelector(".res.hl").getBoundingClientRect();
+      return { index: Number(box.querySelector(".res.hl").dataset.i), top: hl.top - outer.top, bottom: outer.top + box.clientHeight - hl.bottom };
+    });
+    await page.keyboard.press("ArrowUp");
+    const last = await gaps();
+    assert.equal(last.index, 39);
+    assert.ok(last.bottom >= 4 - 0.01, `the last result ${last.bottom}px above the list's foot`);
+    await page.keyboard.press("ArrowDown");
+    const first = await gaps();
+    assert.equal(first.index, 0);
+    assert.ok(first.top >= 4 - 0.01, `the first result ${first.top}px below the list's top`);
+    await w.close();
+  });
+
+
   // The laps list is the model; the list must keep clear of the panel's rounded lower corner.
   for (const theme of ["forest", "paper"]) {
     test(`the scrollbar is styled as the laps list's in ${theme}`, async () => {
@@ -240,13 +309,13 @@ describe("settings panel", () => {
         const seg = r.querySelector(".seg");
         if (seg) return [label, seg.dataset.key, [...seg.children].map((b) => b.dataset.v + "=" + b.textContent + (b.classList.contains("on") ? "*" : ""))];
         const sw = r.querySelector(".switch");
-        if (sw) return [label, sw.dataset.os, sw.getAttribute("role"), sw.getAttribute("aria-checked"), sw.classList.contains("on")];
+        if (sw) return [label, sw.dataset.os || sw.dataset.set, sw.getAttribute("role"), sw.getAttribute("aria-checked"), sw.classList.contains("on")];
         const op = r.querySelector("#op");
         if (op) return [label, op.min, op.max, op.step, op.value];
         return [label, ...[...r.querySelectorAll("select")].map((s) => s.id + ":" + [...s.options].map((o) => o.text + (o.defaultSelected ? "*" : "")).join(","))];
       }));
 
-  test("eight rows show the current settings", async () => {
+  test("ten rows show the current settings", async () => {
     const w = await widget({ storage: { [KEY]: board([city("Berlin")]), "hv-world-clock-os": '{"opacity":0.555}' },
       responses: { get_os: { alwaysOnTop: true, openAtLogin: false, platform: "linux" } } });
     await w.page.click("#btn-settings");
@@ -258,6 +327,8 @@ describe("settings panel", () => {
       ["Work hours\nUsed for \"good time to call\"",
         "ws:5:00 AM,6:00 AM,7:00 AM,8:00 AM,9:00 AM*,10:00 AM,11:00 AM,12:00 PM",
         "we:1:00 PM,2:00 PM,3:00 PM,4:00 PM,5:00 PM,6:00 PM*,7:00 PM,8:00 PM,9:00 PM,10:00 PM,11:00 PM"],
+      ["Public holidays", "publicHolidays", "switch", "true", true],
+      ["Look ahead\nScroll over the clocks, or Alt+\u2190 / Alt+\u2192; hours: Alt+Page Up / Alt+Page Down; back to now: Esc"],
       ["Opacity", "40", "100", "1", "56"],
       ["Always on top", "alwaysOnTop", "switch", "true", true],
       ["Launch at login", "openAtLogin", "switch", "false", false],

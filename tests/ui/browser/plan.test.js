@@ -86,6 +86,21 @@ describe("looking ahead", () => {
     await w.close();
   });
 
+  test("a fast wheel keeps every notch; Alt+Page Down and Page Up step by hours", async () => {
+    const w = await widget();
+    // One notch teaches the wheel's notch; a fast turn then arrives three notches in one event.
+    await w.wheel("#list", [120, 360]);
+    assert.equal((await w.state()).ahead, "+1 h");
+    await w.wheel("#list", [0, 0], { deltaX: 240, shiftKey: true });
+    assert.equal((await w.state()).ahead, "+5 h");
+    await w.page.keyboard.press("Alt+PageDown");
+    assert.equal((await w.state()).ahead, "+6 h");
+    await w.page.keyboard.press("Alt+PageUp");
+    await w.page.keyboard.press("Alt+PageUp");
+    assert.equal((await w.state()).ahead, "+4 h");
+    await w.close();
+  });
+
   test("Alt+arrows step with the card focused, Shift by hours; not in a text field", async () => {
     const w = await widget();
     const { page } = w;
@@ -182,7 +197,8 @@ describe("planning lines in a row's details", () => {
     ]);
     assert.equal(await page.isVisible("#list .row >> nth=1 >> .plan"), true);
     await w.wheel("#list", [0, 0, 0, 0], { deltaX: 100, shiftKey: true }); // Berlin 19:15
-    assert.equal((await w.plans())[1][0], "Next good time: tomorrow 2:00 PM · 9:00 AM there");
+    // Looking ahead, the lines speak of the moment shown, by its weekday.
+    assert.equal((await w.plans())[1][0], "Next good time: Thu 2:00 PM · 9:00 AM there");
     // A collapsed row shows none of it.
     await page.click("#list .row >> nth=1 >> .nm");
     assert.equal(await page.isVisible("#list .row >> nth=1 >> .plan"), false);
@@ -211,6 +227,20 @@ describe("planning lines in a row's details", () => {
   });
 });
 
+describe("finding the look-ahead", () => {
+  test("the details say how to look ahead until it is first used, which is remembered", async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin"), city("New York")], { lookAheadUsed: undefined }) } });
+    const { page } = w;
+    await page.click("#list .row >> nth=1 >> .nm");
+    const last = async () => (await w.plans())[1].slice(-1)[0];
+    assert.equal(await last(), "Look ahead: scroll over the clocks, or Alt+\u2192");
+    await page.keyboard.press("Alt+ArrowRight");
+    assert.notEqual(await last(), "Look ahead: scroll over the clocks, or Alt+\u2192");
+    assert.equal(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), KEY)).lookAheadUsed, true);
+    await w.close();
+  });
+});
+
 describe("copy as text", () => {
   test("Ctrl+C copies the board through the shell, shifted while looking ahead", async () => {
     const ana = { ...city("Berlin"), label: "Ana" };
@@ -219,7 +249,7 @@ describe("copy as text", () => {
     await page.keyboard.press("Control+c");
     await page.clock.runFor(10);
     assert.deepEqual((await w.calls("copy_text")).map((c) => c.args.text), [[
-      "Ana · 3:05 PM · Wed, Mar 11 · UTC +1",
+      "Ana (Berlin) · 3:05 PM · Wed, Mar 11 · UTC +1",
       "New York · 10:05 AM · Wed, Mar 11 · UTC " + M + "4",
       "Mumbai · 7:35 PM · Wed, Mar 11 · UTC +5:30",
     ].join("\n")]);
@@ -227,7 +257,7 @@ describe("copy as text", () => {
     await page.keyboard.press("Shift+Alt+ArrowRight");
     await page.keyboard.press("Meta+c");
     await page.clock.runFor(10);
-    assert.match((await w.calls("copy_text"))[1].args.text, /^Ana · 4:00 PM · Wed, Mar 11 · UTC \+1\n/);
+    assert.match((await w.calls("copy_text"))[1].args.text, /^Ana \(Berlin\) · 4:00 PM · Wed, Mar 11 · UTC \+1\n/);
     await w.close();
   });
 
