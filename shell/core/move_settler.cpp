@@ -21,8 +21,29 @@ void MoveSettler::onMoved(std::string_view label)
     });
 }
 
+void MoveSettler::awaitFirstFit(std::string_view label)
+{
+    unsized_.emplace(label);
+}
+
+void MoveSettler::onFitted(std::string_view label)
+{
+    const auto unsized = unsized_.find(label);
+    if (unsized == unsized_.end())
+        return;
+    unsized_.erase(unsized);
+    if (const auto deferred = deferred_.find(label); deferred != deferred_.end()) {
+        deferred_.erase(deferred);
+        onMoved(label);
+    }
+}
+
 void MoveSettler::settle(std::string_view label)
 {
+    if (unsized_.contains(label)) {
+        deferred_.emplace(label);
+        return;
+    }
     if (!windows_.exists(label))
         return;
     const auto position = windows_.outerPosition(label);

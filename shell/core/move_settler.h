@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
+#include <string>
 #include <string_view>
 
 // One single-shot timer per window label, firing on the thread that owns the windows.
@@ -32,8 +34,15 @@ public:
     // when the window is gone, a read fails or the window is on no monitor.
     void settle(std::string_view label);
 
+    // A window whose page has not sized it yet is settled only after the page's first fit:
+    // snapping and saving measure the card, which the window's size before then does not show.
+    void awaitFirstFit(std::string_view label);
+    void onFitted(std::string_view label);
+
 private:
     WindowSystem& windows_;
     AppState& state_;
     SettleTimers& timers_;
+    std::set<std::string, std::less<>> unsized_;
+    std::set<std::string, std::less<>> deferred_;  // unsized windows that moved
 };

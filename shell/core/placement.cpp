@@ -158,23 +158,29 @@ FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor
     if (!(s > 0) || !std::isfinite(s))
         return plan;  // a scale no real screen has: size without the limit rather than divide by 0
 
-    // Each dimension at most the work area's: a window larger than the screen shows nothing and
-    // costs the compositor dearly. A window limited to the work area's width starts at its left
-    // edge. The height is always whole device pixels; the width changes only when limited.
+    // The card at most as large as the work area in each dimension, and kept inside it as edge
+    // snapping measures it: the transparent margin may hang past the edge. A window larger than
+    // the screen shows nothing and costs the compositor dearly. A card limited to the work
+    // area's width starts at its left edge; one whose bottom would leave the work area goes up
+    // to where edge snapping leaves a card at the bottom, so the move settles in one step. The
+    // height is always whole device pixels; the width changes only when limited.
     const Rect& work = monitor->workArea;
+    const std::int64_t m = scaledPixels(s, kCardMargin);
+    const std::int64_t g = scaledPixels(s, kSnapGap);
     std::optional<int> limitedX;
-    if (std::int64_t{work.width} < scaledPixels(s, plan.width)) {
-        plan.width = static_cast<double>(std::max(work.width, 0)) / s;
-        limitedX = work.x;
+    if (std::int64_t{std::max(work.width, 0)} + 2 * m < scaledPixels(s, plan.width)) {
+        plan.width = static_cast<double>(std::max(work.width, 0) + 2 * m) / s;
+        limitedX = clampToInt(work.x - m);
     }
     const std::int64_t top = work.y;
-    const std::int64_t available = std::max(work.height, 0);
-    const std::int64_t physicalHeight = std::min<std::int64_t>(scaledPixels(s, plan.height), available);
+    const std::int64_t bottom = top + std::max(work.height, 0);
+    const std::int64_t physicalHeight =
+        std::min<std::int64_t>(scaledPixels(s, plan.height), std::max(work.height, 0) + 2 * m);
     plan.height = static_cast<double>(physicalHeight) / s;
-    const bool bottomLeaves = std::int64_t{position->y} + physicalHeight > top + available;
-    if (limitedX || bottomLeaves)
+    const bool cardLeaves = std::int64_t{position->y} + physicalHeight - m > bottom;
+    if (limitedX || cardLeaves)
         plan.moveTo = Point{limitedX.value_or(position->x),
-                            bottomLeaves ? clampToInt(std::max(top, top + available - physicalHeight)) : position->y};
+                            cardLeaves ? clampToInt(std::max(top - m, bottom - physicalHeight + m - g)) : position->y};
     return plan;
 }
 
@@ -228,22 +234,29 @@ std::optional<Point> placeWindow(WindowSystem& windows, std::string_view label, 
     return moveToDefaultPlace(windows, label);
 }
 
-void placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX, std::optional<std::int32_t> savedY,
-                       std::optional<Point> widgetPlace)
+std::optional<Point> placeBesideCard(WindowSystem& windows, std::optional<Point> widgetPlace)
 {
-    if (restoreSavedPlace(windows, kPocketWindow, savedX, savedY))
-        return;
     const auto widget = widgetPlace ? widgetPlace : windows.outerPosition(kMainWindow);
     const auto widgetSize = windows.outerSize(kMainWindow);
     const auto monitor = windows.monitorOf(kMainWindow);
     const auto size = windows.outerSize(kPocketWindow);
-    if (!widget || !widgetSize || !monitor || !size) {
-        moveToDefaultPlace(windows, kPocketWindow);
-        return;
-    }
+    if (!widget || !widgetSize || !monitor || !size)
+        return std::nullopt;
     const Point place = besideCard(Rect{widget->x, widget->y, widgetSize->width, widgetSize->height}, *size, *monitor);
     windows.move(kPocketWindow, place);
     debug_log("beside card " + std::to_string(place.x) + "," + std::to_string(place.y));
+    return place;
+}
+
+std::optional<Point> placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX,
+                                       std::optional<std::int32_t> savedY, std::optional<Point> widgetPlace)
+{
+    if (restoreSavedPlace(windows, kPocketWindow, savedX, savedY))
+        return std::nullopt;
+    if (const auto place = placeBesideCard(windows, widgetPlace))
+        return place;
+    moveToDefaultPlace(windows, kPocketWindow);
+    return std::nullopt;
 }
 
 void fitWindow(WindowSystem& windows, std::string_view label, double cardWidth, double cardHeight)

@@ -36,10 +36,11 @@ Point besideCard(const Rect& widgetOuter, Size pocketOuter, const Monitor& monit
 // within 18·s of it, leaving a gap of 8·s; the left and top edges win over right and bottom.
 Point snapToEdges(Point outer, Size outerSize, const Monitor& monitor);
 
-// `fit`, steps 1 and 2: the logical inner size to set, each dimension at most the work area's,
-// and where to move the window first: to the work area's left edge when the width was
-// limited, up when the bottom would leave the work area. `monitor` and `position` are the window's monitor and outer position when both could
-// be read, else nothing (no limit).
+// `fit`, steps 1 and 2: the logical inner size to set and where to move the window first. The
+// card (the window less its margin) is kept within the work area like edge snapping measures
+// it: at most as large as the work area, moved to its left edge when the width was limited and
+// up, to 8·s above the bottom as a snap leaves it, when the card's bottom would leave it. `monitor` and `position` are the window's monitor
+// and outer position when both are known, else nothing (no limit).
 struct FitPlan {
     double width = 0;   // logical
     double height = 0;  // logical
@@ -60,8 +61,14 @@ std::optional<Point> placeWindow(WindowSystem& windows, std::string_view label, 
 // the widget's card, else (the widget cannot be read) the default place. `widgetPlace` is
 // where the widget was just put, which a window system may not report back at once. Logs like
 // placeWindow, and "beside card" when it goes there.
-void placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX, std::optional<std::int32_t> savedY,
-                       std::optional<Point> widgetPlace = std::nullopt);
+// Answers where it put the window when that is beside the card.
+std::optional<Point> placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX,
+                                       std::optional<std::int32_t> savedY,
+                                       std::optional<Point> widgetPlace = std::nullopt);
+
+// The stopwatch window beside the widget's card, with both windows' sizes as they are now;
+// nothing (and no move) when a window cannot be read.
+std::optional<Point> placeBesideCard(WindowSystem& windows, std::optional<Point> widgetPlace = std::nullopt);
 
 // The command `fit` for the calling window, with the "fit" log line.
 void fitWindow(WindowSystem& windows, std::string_view label, double cardWidth, double cardHeight);

@@ -78,12 +78,18 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
     table.add("fit", {{{"width", ArgType::Number}, {"height", ArgType::Number}}, true, [ctx](const CommandCall& call) {
                           fitWindow(ctx->windows, *call.window, call.args.at("width").get<double>(),
                                     call.args.at("height").get<double>());
+                          if (ctx->fitted)
+                              ctx->fitted(*call.window);
                           return CommandResult::success();
                       }});
 
     table.add("ready", {{}, true, [ctx](const CommandCall& call) {
                             if (*call.window == kPocketWindow) {
-                                if (ctx->pocketDetached())
+                                // Shown before the widget's first show, it would not stay above
+                                // it: at start-up the widget's show brings it along.
+                                const bool widgetUp = ctx->windows.isVisible(kMainWindow).value_or(false) ||
+                                                      (ctx->widgetShownBefore && ctx->widgetShownBefore());
+                                if (ctx->pocketDetached() && widgetUp)
                                     showPocketWindow(ctx->windows);
                                 return CommandResult::success();
                             }
@@ -91,7 +97,7 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                                 return CommandResult::success();
                             ctx->windows.show(*call.window, /*focus=*/false);
                             if (*call.window == kMainWindow)
-                                keepPocketAbove(ctx->windows);
+                                bringPocketAlong(ctx->windows, ctx->pocketDetached());
                             return CommandResult::success();
                         }});
 

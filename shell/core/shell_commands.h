@@ -76,6 +76,8 @@ struct ShellContext {
     // Milliseconds from a clock that never goes back, for pacing `open_site`. Empty: the
     // system's steady clock.
     std::function<std::int64_t()> monotonicMs;
+    // Told after every `fit`, once the calling window has been sized. Empty: nobody listens.
+    std::function<void(const std::string& window)> fitted;
 };
 
 // `open_site` opens this many sites at once, then one each interval: every opened site starts

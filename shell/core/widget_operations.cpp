@@ -11,15 +11,12 @@ WidgetOperations::WidgetOperations(WindowSystem& windows, std::function<bool()> 
 void showPocketWindow(WindowSystem& windows)
 {
     windows.show(kPocketWindow, false);
-    // A window shown without focus goes under the focused one, and beside each other the
-    // stopwatch is the small one that must stay in sight.
-    windows.raise(kPocketWindow);
 }
 
-void keepPocketAbove(WindowSystem& windows)
+void bringPocketAlong(WindowSystem& windows, bool detached)
 {
-    if (windows.exists(kPocketWindow) && windows.isVisible(kPocketWindow).value_or(false))
-        windows.raise(kPocketWindow);
+    if (detached && windows.exists(kPocketWindow) && !windows.isVisible(kPocketWindow).value_or(false))
+        showPocketWindow(windows);
 }
 
 void WidgetOperations::showWidget()
@@ -69,8 +66,6 @@ void WidgetOperations::applyPocketEffect(const PocketWindowEffect& effect)
         else if (effect.pocketWindow == Visibility::Hide)
             windows_.hide(kPocketWindow);
     }
-    if (effect.showWidget) {
+    if (effect.showWidget)
         windows_.show(kMainWindow, false);
-        keepPocketAbove(windows_);
-    }
 }

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-// Shows the stopwatch window without focus, above the widget.
+// Shows the stopwatch window without focus; it goes above the widget, which it belongs to.
 void showPocketWindow(WindowSystem& windows);
-// After the widget window was shown: a stopwatch window on screen goes back above it.
-void keepPocketAbove(WindowSystem& windows);
+// After the widget window was shown: a detached stopwatch window that waited for it comes along.
+void bringPocketAlong(WindowSystem& windows, bool detached);
 
 // Bringing the widget up and putting it away, with the stopwatch window as its companion:
 // the stopwatch window is on screen only while the stopwatch is detached and the widget is up.

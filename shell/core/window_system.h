@@ -54,11 +54,12 @@ public:
 
     virtual bool move(std::string_view label, Point physical) = 0;  // outer top-left corner
     virtual bool setInnerSize(std::string_view label, double logicalWidth, double logicalHeight) = 0;
+    // The stopwatch window belongs to the widget window: shown, the system keeps it above the
+    // widget without being raised, which window managers take as a request for the focus.
     virtual bool show(std::string_view label, bool focus) = 0;
     virtual bool hide(std::string_view label) = 0;
     // Visible means on screen: a minimised window, or one the desktop put away, is not.
     virtual std::optional<bool> isVisible(std::string_view label) const = 0;
-    virtual bool raise(std::string_view label) = 0;  // above the other windows, focus unchanged
     virtual bool setAlwaysOnTop(std::string_view label, bool on) = 0;
     virtual bool startDrag(std::string_view label) = 0;  // the system's interactive move
 };

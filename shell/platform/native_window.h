@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <functional>
 #include <optional>
 
 class QWindow;
@@ -12,20 +13,13 @@ class QWindow;
 // callers keep Qt's geometry and calls. Every function wants a window that has a native handle.
 namespace native_window {
 
-// From now on, whenever the window manager has put one of the program's windows on screen,
-// tells Qt where it really is: a reparenting window manager that places a window inside a
-// frame still at 0,0 leaves Qt with that position, and need not say when the frame moves.
-void followWindowManagerPlacement();
+// From now on, tells `reported` the outer top-left corner of a program's window each time the
+// window manager has configured it (its frame moved, or the window itself where there is no
+// frame), and `mapped` when the window manager has put one on screen. Qt is told too: a
+// reparenting window manager that moves the frame need not say so to the window inside it.
+void followWindowManager(std::function<void(QWindow&, QPoint)> reported, std::function<void(QWindow&)> mapped);
 
-// Keeps a window that is about to be mapped on this pixel, or on the one a later moveTo asks
-// for, until shortly after the window manager has mapped it. Qt's own requests carry its
-// rounded idea of the position at a fractional scale, and a window manager that is still
-// taking the window over can apply one of them after a move the program asked for later.
-void keepPlaceWhileMapping(QWindow& window, QPoint physical);
-// The place kept for a window being mapped; nothing once it is left to the user.
-std::optional<QPoint> keptPlace(QWindow& window);
-
-// The outer rectangle.
+// The outer rectangle as the server has it now: only for a window the program has no record of.
 std::optional<QRect> frame(QWindow& window);
 // Moves the outer top-left corner exactly there; false when the platform cannot.
 bool moveTo(QWindow& window, QPoint physical);
@@ -43,5 +37,10 @@ std::optional<bool> isOnScreen(QWindow& window);
 // Undoes a minimise or a "show desktop" for a window that Qt believes shown; `activate` also
 // gives it the focus.
 void bringBack(QWindow& window, bool activate);
+// Puts a window that is on another workspace than the one shown on the one shown.
+void bringToCurrentDesktop(QWindow& window);
+// Tells the window manager again which window this one belongs to, so that it stays above it:
+// a window manager reads it when it takes the window over, while its owner may not be managed yet.
+void restateOwner(QWindow& window);
 
 }  // namespace native_window

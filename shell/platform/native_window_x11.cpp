@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
-#include <chrono>
 #include <map>
 
 namespace native_window {
@@ -23,6 +22,8 @@ constexpr uint32_t kMoveResizeCancel = 11;
 constexpr uint32_t kFromApplication = 1;
 // _NET_ACTIVE_WINDOW source: a direct request of the user (the hot key, the tray, a launch).
 constexpr uint32_t kFromUser = 2;
+// _NET_WM_DESKTOP of a window shown on every workspace.
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 
 struct Extents {
     int left = 0;
@@ -50,9 +51,6 @@ std::optional<xcb_query_pointer_reply_t> queryPointer(xcb_connection_t* connecti
         return std::nullopt;
     return *reply;
 }
-
-// How long after the map the window manager may still apply requests made before it.
-constexpr std::chrono::milliseconds kMappingGrace{1000};
 
 void moveWindow(xcb_connection_t* connection, xcb_window_t id, QPoint physical)
 {
@@ -97,72 +95,82 @@ void reportRealPlace(xcb_connection_t* connection, xcb_window_t id)
 }
 
 // Watches the frames the window manager puts the program's windows in: a frame that moves
-// moves the window inside it without a word to the window, so each move is reported to Qt.
+// moves the window inside it without a word to the window, so each move is reported, to Qt and
+// to the program's record.
 class PlacementFollower final : public QAbstractNativeEventFilter {
 public:
+    std::function<void(QWindow&, QPoint)> reported;
+    std::function<void(QWindow&)> mapped;
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         const uint8_t type = event->response_type & 0x7f;
+        // Our own reports to Qt come back as synthetic events; only the server's count.
+        const bool fromServer = !(event->response_type & 0x80);
         if (type == XCB_REPARENT_NOTIFY) {
             const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
             if (isOurs(reparent->window))
                 watchFrame(reparent->parent, reparent->window);
-        } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY) {
-            const xcb_window_t id = type == XCB_MAP_NOTIFY
-                                        ? reinterpret_cast<const xcb_map_notify_event_t*>(event)->window
-                                        : reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
-            const auto framed = frames_.find(id);
-            const xcb_window_t ours = framed != frames_.end() ? framed->second : (type == XCB_MAP_NOTIFY && isOurs(id) ? id : static_cast<xcb_window_t>(XCB_WINDOW_NONE));
-            if (ours != XCB_WINDOW_NONE) {
-                if (type == XCB_MAP_NOTIFY)
-                    startGrace(ours);
-                // Our own reports come back as synthetic events; only the window manager's count.
-                const bool fromServer = !(event->response_type & 0x80);
-                // After Qt has handled the event itself.
-                QTimer::singleShot(0, qGuiApp, [this, ours, fromServer] {
-                    xcb_connection_t* connection = xcb::connection();
-                    if (!connection)
-                        return;
-                    if (fromServer)
-                        restoreKeptPlace(connection, ours);
-                    reportRealPlace(connection, ours);
-                });
-            }
+        } else if (type == XCB_CONFIGURE_NOTIFY && fromServer) {
+            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            // A frame of ours, or one of our windows that the window manager left on the root.
+            xcb_window_t ours = XCB_WINDOW_NONE;
+            if (const auto framed = frames_.find(configure->window); framed != frames_.end())
+                ours = framed->second;
+            else if (configure->window == configure->event && !isFramed(configure->window) && isOurs(configure->window))
+                ours = configure->window;
+            if (ours != XCB_WINDOW_NONE)
+                afterQt(ours, /*map=*/false);
+        } else if (type == XCB_MAP_NOTIFY && fromServer) {
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (map->window == map->event && isOurs(map->window))
+                afterQt(map->window, /*map=*/true);
         }
         return false;
     }
 
-    void keep(xcb_window_t window, QPoint physical, bool mapping)
-    {
-        if (mapping)
-            kept_[window] = {physical, 0, false};
-        else if (const auto found = kept_.find(window); found != kept_.end())
-            found->second.place = physical;
-    }
-
-    void release(xcb_window_t window) { kept_.erase(window); }
-
-    std::optional<QPoint> kept(xcb_window_t window) const
-    {
-        const auto found = kept_.find(window);
-        return found == kept_.end() ? std::nullopt : std::optional<QPoint>(found->second.place);
-    }
-
 private:
-    static bool isOurs(xcb_window_t id)
+    static QWindow* windowOf(xcb_window_t id)
     {
-        for (const QWindow* window : QGuiApplication::topLevelWindows())
+        for (QWindow* window : QGuiApplication::topLevelWindows())
             if (xcb::windowOf(*window) == id)
+                return window;
+        return nullptr;
+    }
+
+    static bool isOurs(xcb_window_t id) { return windowOf(id) != nullptr; }
+
+    bool isFramed(xcb_window_t id) const
+    {
+        for (const auto& [frame, window] : frames_)
+            if (window == id)
                 return true;
         return false;
+    }
+
+    // After Qt has handled the event itself: where the window is now, to Qt and to the record.
+    void afterQt(xcb_window_t id, bool map)
+    {
+        QTimer::singleShot(0, qGuiApp, [this, id, map] {
+            xcb_connection_t* connection = xcb::connection();
+            QWindow* window = windowOf(id);
+            if (!connection || !window)
+                return;
+            if (map && mapped)
+                mapped(*window);
+            if (const auto place = outerTopLeft(connection, id); place && reported)
+                reported(*window, *place);
+            reportRealPlace(connection, id);
+        });
     }
 
     void watchFrame(xcb_window_t frame, xcb_window_t window)
     {
         xcb_connection_t* connection = xcb::connection();
+        std::erase_if(frames_, [window](const auto& entry) { return entry.second == window; });
         if (!connection || frame == xcb::root(connection))
             return;
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -171,36 +179,7 @@ private:
         frames_[frame] = window;
     }
 
-    void startGrace(xcb_window_t window)
-    {
-        const auto found = kept_.find(window);
-        if (found == kept_.end() || found->second.mapped)
-            return;
-        found->second.mapped = true;
-        // Counted across windows and maps, so that an earlier map's timer never ends this one.
-        const unsigned generation = found->second.generation = ++maps_;
-        QTimer::singleShot(kMappingGrace, qGuiApp, [this, window, generation] {
-            if (const auto kept = kept_.find(window); kept != kept_.end() && kept->second.generation == generation)
-                kept_.erase(kept);
-        });
-    }
-
-    void restoreKeptPlace(xcb_connection_t* connection, xcb_window_t window)
-    {
-        const auto found = kept_.find(window);
-        if (found != kept_.end() && outerTopLeft(connection, window) != found->second.place)
-            moveWindow(connection, window, found->second.place);
-    }
-
-    struct KeptPlace {
-        QPoint place;
-        unsigned generation = 0;
-        bool mapped = false;
-    };
-
     std::map<xcb_window_t, xcb_window_t> frames_;  // frame → the program's window inside it
-    std::map<xcb_window_t, KeptPlace> kept_;      // windows being mapped → where they belong
-    unsigned maps_ = 0;
 };
 
 PlacementFollower& follower()
@@ -211,25 +190,17 @@ PlacementFollower& follower()
 
 }  // namespace
 
-void followWindowManagerPlacement()
+void followWindowManager(std::function<void(QWindow&, QPoint)> reported, std::function<void(QWindow&)> mapped)
 {
     static bool installed = false;
-    if (!installed && xcb::connection()) {
+    if (!xcb::connection())
+        return;
+    follower().reported = std::move(reported);
+    follower().mapped = std::move(mapped);
+    if (!installed) {
         qGuiApp->installNativeEventFilter(&follower());
         installed = true;
     }
-}
-
-void keepPlaceWhileMapping(QWindow& window, QPoint physical)
-{
-    const xcb_window_t id = xcb::windowOf(window);
-    if (xcb::connection() && id != XCB_WINDOW_NONE)
-        follower().keep(id, physical, /*mapping=*/true);
-}
-
-std::optional<QPoint> keptPlace(QWindow& window)
-{
-    return follower().kept(xcb::windowOf(window));
 }
 
 std::optional<QRect> frame(QWindow& window)
@@ -256,7 +227,6 @@ bool moveTo(QWindow& window, QPoint physical)
     const xcb_window_t id = xcb::windowOf(window);
     if (!connection || id == XCB_WINDOW_NONE)
         return false;
-    follower().keep(id, physical, /*mapping=*/false);
     moveWindow(connection, id, physical);
     return true;
 }
@@ -297,7 +267,6 @@ std::optional<bool> startMoveUnderPointer(QWindow& window)
         return false;
 
     // The window manager takes the pointer over, from where it is now on the root window.
-    follower().release(id);
     xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
     xcb::sendToWindowManager(connection, id, moveResize,
                              {static_cast<uint32_t>(pointer->root_x), static_cast<uint32_t>(pointer->root_y),
@@ -348,6 +317,38 @@ void bringBack(QWindow& window, bool activate)
     if (activate)
         xcb::sendToWindowManager(connection, id, xcb::atom(connection, "_NET_ACTIVE_WINDOW"),
                                  {kFromUser, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0});
+    xcb_flush(connection);
+}
+
+void bringToCurrentDesktop(QWindow& window)
+{
+    xcb_connection_t* connection = xcb::connection();
+    const xcb_window_t id = xcb::windowOf(window);
+    if (!connection || id == XCB_WINDOW_NONE)
+        return;
+    const xcb_atom_t desktopAtom = xcb::atom(connection, "_NET_WM_DESKTOP");
+    const auto current = xcb::property32(connection, xcb::root(connection), xcb::atom(connection, "_NET_CURRENT_DESKTOP"));
+    const auto desktop = xcb::property32(connection, id, desktopAtom);
+    if (current.empty() || desktop.empty() || desktop[0] == current[0] || desktop[0] == kAllDesktops)
+        return;
+    // A window the window manager does not manage at the moment takes the property as it is
+    // mapped; a managed one only moves on request (EWMH).
+    const uint32_t wanted = current[0];
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktopAtom, XCB_ATOM_CARDINAL, 32, 1, &wanted);
+    xcb::sendToWindowManager(connection, id, desktopAtom, {wanted, kFromUser, 0, 0, 0});
+}
+
+void restateOwner(QWindow& window)
+{
+    xcb_connection_t* connection = xcb::connection();
+    const xcb_window_t id = xcb::windowOf(window);
+    if (!connection || id == XCB_WINDOW_NONE)
+        return;
+    const auto owner = xcb::property32(connection, id, XCB_ATOM_WM_TRANSIENT_FOR);
+    if (owner.size() != 1)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        owner.data());
     xcb_flush(connection);
 }
 

@@ -55,21 +55,8 @@ std::optional<QRect> nativeFrame(const WebWindow& window)
     return handle ? native_window::frame(*handle) : std::nullopt;
 }
 
-// Where the window belongs: the place kept while the window manager takes it over, else
-// where it is.
-std::optional<QPoint> nativePlace(const WebWindow& window)
-{
-    QWindow* handle = nativeHandle(window);
-    if (!handle)
-        return std::nullopt;
-    if (const auto kept = native_window::keptPlace(*handle))
-        return kept;
-    const auto frame = native_window::frame(*handle);
-    return frame ? std::optional<QPoint>(frame->topLeft()) : std::nullopt;
-}
-
-// The screen whose physical area holds the point; the primary one otherwise.
-QScreen* screenAtPhysical(Point point)
+// The screen whose physical area holds the point; nothing when none does.
+QScreen* screenHolding(Point point)
 {
     for (QScreen* screen : QGuiApplication::screens()) {
         const Rect bounds = physicalRect(*screen, screen->geometry());
@@ -77,21 +64,110 @@ QScreen* screenAtPhysical(Point point)
             point.y < bounds.y + bounds.height)
             return screen;
     }
-    return QGuiApplication::primaryScreen();
+    return nullptr;
 }
+
+QPoint toQPoint(Point point)
+{
+    return QPoint(point.x, point.y);
+}
+
+// A window manager that is still taking a window over may apply one of Qt's earlier requests
+// after the program's: the request is made again on that many stale reports.
+constexpr int kResends = 3;
 
 }  // namespace
 
 void QtWindowSystem::add(WebWindow* window)
 {
-    native_window::followWindowManagerPlacement();
-    windows_.insert_or_assign(window->label().toStdString(), window);
+    native_window::followWindowManager([this](QWindow& handle, QPoint outer) { onReported(handle, outer); },
+                                       [this](QWindow& handle) { onMapped(handle); });
+    const std::string label = window->label().toStdString();
+    windows_.insert_or_assign(label, Record{window, {}, std::nullopt, 0});
+    // A map is a request for the recorded place, also one that waited for the page to load: the
+    // window manager may place the window itself, and a first show sends Qt's pending resize
+    // with Qt's rounded idea of the position.
+    QObject::connect(window, &WebWindow::shown, window, [this, label] {
+        if (Record* record = recordOf(label); record && record->place.place())
+            requestPlace(label, *record, *record->place.place());
+    });
+}
+
+QtWindowSystem::Record* QtWindowSystem::recordOf(std::string_view label)
+{
+    const auto found = windows_.find(label);
+    return found == windows_.end() || !found->second.window ? nullptr : &found->second;
+}
+
+const QtWindowSystem::Record* QtWindowSystem::recordOf(std::string_view label) const
+{
+    const auto found = windows_.find(label);
+    return found == windows_.end() || !found->second.window ? nullptr : &found->second;
 }
 
 WebWindow* QtWindowSystem::find(std::string_view label) const
 {
-    const auto found = windows_.find(label);
-    return found == windows_.end() ? nullptr : found->second.data();
+    const Record* record = recordOf(label);
+    return record ? record->window.data() : nullptr;
+}
+
+void QtWindowSystem::requestPlace(const std::string& label, Record& record, Point physical)
+{
+    record.place.request(physical, WindowPlace::Clock::now());
+    record.resends = kResends;
+    expireLater(label, WindowPlace::kConfirmWithin);
+}
+
+void QtWindowSystem::expireLater(const std::string& label, std::chrono::milliseconds delay)
+{
+    Record* record = recordOf(label);
+    if (!record)
+        return;
+    // A request the window manager changed, or never answered, is settled once it is overdue
+    // and the window manager has gone quiet.
+    QTimer::singleShot(delay + std::chrono::milliseconds(20), record->window.data(), [this, label] {
+        Record* current = recordOf(label);
+        if (!current || !current->place.inFlight())
+            return;
+        settleReport(label, current->place.expire(WindowPlace::Clock::now()));
+        if (current->place.inFlight())
+            expireLater(label, WindowPlace::kQuietFor);
+    });
+}
+
+void QtWindowSystem::onReported(QWindow& handle, QPoint outer)
+{
+    for (auto& [label, record] : windows_) {
+        if (!record.window || record.window->windowHandle() != &handle)
+            continue;
+        const auto report = record.place.report(Point{outer.x(), outer.y()}, WindowPlace::Clock::now());
+        if (report == WindowPlace::Report::Stale && record.resends > 0 && record.place.place()) {
+            --record.resends;
+            native_window::moveTo(handle, toQPoint(*record.place.place()));
+        }
+        settleReport(label, report);
+        return;
+    }
+}
+
+void QtWindowSystem::onMapped(QWindow& handle)
+{
+    for (auto& [label, record] : windows_)
+        if (record.window && record.window->windowHandle() == &handle && record.place.inFlight())
+            record.resends = kResends;
+    // The stopwatch's owner may have been mapped after it: the window manager learns it now.
+    if (const WebWindow* widget = find(kMainWindow); widget && widget->windowHandle() == &handle)
+        if (WebWindow* pocket = find(kPocketWindow); pocket && pocket->isVisible())
+            if (QWindow* pocketHandle = nativeHandle(*pocket))
+                native_window::restateOwner(*pocketHandle);
+}
+
+void QtWindowSystem::settleReport(const std::string& label, WindowPlace::Report report)
+{
+    if (report != WindowPlace::Report::Changed)
+        return;
+    if (WebWindow* window = find(label))
+        emit window->moved();
 }
 
 bool QtWindowSystem::exists(std::string_view label) const
@@ -118,7 +194,16 @@ std::optional<Monitor> QtWindowSystem::primaryMonitor() const
 std::optional<Monitor> QtWindowSystem::monitorOf(std::string_view label) const
 {
     const WebWindow* window = find(label);
-    const QScreen* screen = window ? window->screen() : nullptr;
+    if (!window)
+        return std::nullopt;
+    // Where the window is meant to be, not where Qt last heard it was.
+    const auto position = outerPosition(label);
+    const auto size = outerSize(label);
+    const QScreen* screen = position && size ? screenHolding(Point{position->x + size->width / 2,
+                                                                   position->y + size->height / 2})
+                                             : nullptr;
+    if (!screen)
+        screen = window->screen();
     if (!screen)
         return std::nullopt;
     return monitorFrom(*screen);
@@ -126,70 +211,88 @@ std::optional<Monitor> QtWindowSystem::monitorOf(std::string_view label) const
 
 std::optional<Point> QtWindowSystem::outerPosition(std::string_view label) const
 {
-    const WebWindow* window = find(label);
-    if (!window || !window->screen())
+    const Record* record = recordOf(label);
+    if (!record || !record->window->screen())
         return std::nullopt;
-    if (const auto frame = nativeFrame(*window))
+    if (const auto place = record->place.place())
+        return place;
+    if (const auto frame = nativeFrame(*record->window))
         return Point{frame->x(), frame->y()};
-    const QPoint physical = toPhysical(*window->screen(), window->frameGeometry().topLeft());
+    const QPoint physical = toPhysical(*record->window->screen(), record->window->frameGeometry().topLeft());
     return Point{physical.x(), physical.y()};
 }
 
 std::optional<Size> QtWindowSystem::outerSize(std::string_view label) const
 {
-    const WebWindow* window = find(label);
-    if (!window || !window->screen())
+    const Record* record = recordOf(label);
+    if (!record || !record->window->screen())
         return std::nullopt;
-    if (const auto frame = nativeFrame(*window))
+    if (record->size)
+        return record->size;
+    if (const auto frame = nativeFrame(*record->window))
         return Size{frame->width(), frame->height()};
-    const qreal ratio = window->screen()->devicePixelRatio();
-    const QSize logical = window->frameGeometry().size();
-    return Size{qFloor(logical.width() * ratio), qFloor(logical.height() * ratio)};
+    const qreal ratio = record->window->screen()->devicePixelRatio();
+    const QSize logical = record->window->frameGeometry().size();
+    return Size{qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
 }
 
 bool QtWindowSystem::move(std::string_view label, Point physical)
 {
-    WebWindow* window = find(label);
-    QScreen* screen = screenAtPhysical(physical);
-    if (!window || !screen)
+    Record* record = recordOf(label);
+    QScreen* screen = screenHolding(physical);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!record || !screen)
         return false;
+    WebWindow* window = record->window;
     // A native window from the start, so that even the first place is exact.
     window->winId();
     QWindow* handle = window->windowHandle();
+    requestPlace(std::string(label), *record, physical);
     // Qt's own idea first, within a pixel at a fractional scale: it gives the window manager
     // its placement hint, and Qt's next resize request carries it.
-    handle->setPosition(toLogical(*screen, QPoint(physical.x, physical.y)));
-    native_window::moveTo(*handle, QPoint(physical.x, physical.y));
+    handle->setPosition(toLogical(*screen, toQPoint(physical)));
+    native_window::moveTo(*handle, toQPoint(physical));
     return true;
 }
 
 bool QtWindowSystem::setInnerSize(std::string_view label, double logicalWidth, double logicalHeight)
 {
-    WebWindow* window = find(label);
-    if (!window || !std::isfinite(logicalWidth) || !std::isfinite(logicalHeight))
+    Record* record = recordOf(label);
+    if (!record || !std::isfinite(logicalWidth) || !std::isfinite(logicalHeight))
         return false;
+    WebWindow* window = record->window;
     // Truncated, so a height limited to the work area never rounds past its bottom.
     const auto clampToInt = [](double value) { return static_cast<int>(std::clamp(value, 1.0, 32767.0)); };
+    const QSize logical(clampToInt(logicalWidth), clampToInt(logicalHeight));
     // Qt's resize request carries Qt's idea of the position, which a reparenting window
-    // manager can leave stale and a fractional scale rounds: make it the real one first, and
-    // put the window back on its exact pixel after.
-    const auto place = nativePlace(*window);
-    QScreen* screen = place ? screenAtPhysical(Point{place->x(), place->y()}) : nullptr;
+    // manager can leave stale and a fractional scale rounds: make it the recorded one first,
+    // and ask for the exact pixel after.
+    const auto place = outerPosition(label);
+    QScreen* screen = place ? screenHolding(*place) : nullptr;
+    if (screen) {
+        window->winId();
+        requestPlace(std::string(label), *record, *place);
+        window->windowHandle()->setPosition(toLogical(*screen, toQPoint(*place)));
+    }
+    window->setFixedSize(logical);
+    const QScreen* sizing = screen ? screen : window->screen();
+    const qreal ratio = sizing ? sizing->devicePixelRatio() : 1.0;
+    record->size = Size{qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
     if (screen)
-        window->windowHandle()->setPosition(toLogical(*screen, *place));
-    window->setFixedSize(clampToInt(logicalWidth), clampToInt(logicalHeight));
-    if (screen)
-        native_window::moveTo(*window->windowHandle(), *place);
+        native_window::moveTo(*window->windowHandle(), toQPoint(*place));
     return true;
 }
 
 bool QtWindowSystem::show(std::string_view label, bool focus)
 {
-    WebWindow* window = find(label);
-    if (!window)
+    Record* record = recordOf(label);
+    if (!record)
         return false;
+    WebWindow* window = record->window;
     window->setAttribute(Qt::WA_ShowWithoutActivating, !focus);
-    // Minimised or put away by "show desktop", the window is still shown as far as Qt knows.
+    // Minimised, put away by "show desktop" or left on another workspace, the window is still
+    // shown as far as Qt knows.
     QWindow* handle = nativeHandle(*window);
     const bool putAway = handle && window->isVisible() && native_window::isOnScreen(*handle) == false;
     // The window manager restacks a window it activates after any earlier request: only a
@@ -197,16 +300,16 @@ bool QtWindowSystem::show(std::string_view label, bool focus)
     if (label == kPocketWindow)
         if (WebWindow* widget = find(kMainWindow); widget && widget->windowHandle() && window->windowHandle())
             window->windowHandle()->setTransientParent(widget->windowHandle());
-    // A first show sends Qt's pending resize, with Qt's rounded idea of the position.
-    const auto place = nativePlace(*window);
-    if (place && !window->isVisible())
-        native_window::keepPlaceWhileMapping(*window->windowHandle(), *place);
+    // A window comes to the workspace the user is on, wherever it was left.
+    if (handle)
+        native_window::bringToCurrentDesktop(*handle);
+    const auto place = record->place.place();
     if (window->isMinimized())
         window->showNormal();
     else
         window->show();
     if (place && !putAway)
-        native_window::moveTo(*window->windowHandle(), *place);
+        native_window::moveTo(*window->windowHandle(), toQPoint(*place));
     if (focus) {
         window->raise();
         window->activateWindow();
@@ -236,15 +339,6 @@ std::optional<bool> QtWindowSystem::isVisible(std::string_view label) const
     return window->isVisible() && !window->isMinimized();
 }
 
-bool QtWindowSystem::raise(std::string_view label)
-{
-    WebWindow* window = find(label);
-    if (!window)
-        return false;
-    window->raise();
-    return true;
-}
-
 bool QtWindowSystem::setAlwaysOnTop(std::string_view label, bool on)
 {
     WebWindow* window = find(label);
@@ -256,10 +350,12 @@ bool QtWindowSystem::setAlwaysOnTop(std::string_view label, bool on)
 
 bool QtWindowSystem::startDrag(std::string_view label)
 {
-    WebWindow* window = find(label);
-    QWindow* handle = window ? nativeHandle(*window) : nullptr;
+    Record* record = recordOf(label);
+    QWindow* handle = record ? nativeHandle(*record->window) : nullptr;
     if (!handle)
         return false;
+    // From here the user places the window: every report of the window manager is a move.
+    record->place.release();
     if (const auto started = native_window::startMoveUnderPointer(*handle))
         return *started;
     return handle->startSystemMove();

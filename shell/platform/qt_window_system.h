@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/move_settler.h"
+#include "core/window_place.h"
 #include "core/window_system.h"
 
 #include <QPointer>
@@ -8,10 +9,14 @@
 #include <map>
 #include <memory>
 
+class QPoint;
+class QWindow;
 class WebWindow;
 
 // The windowing system as Qt sees it, in physical pixels: Qt speaks logical pixels, whose
-// origin on each screen is that screen's physical top-left corner.
+// origin on each screen is that screen's physical top-left corner. Each window's place is the
+// program's own record (WindowPlace), fed by the window manager's reports; its size is the one
+// last asked for.
 class QtWindowSystem : public WindowSystem {
 public:
     void add(WebWindow* window);
@@ -28,12 +33,27 @@ public:
     bool show(std::string_view label, bool focus) override;
     bool hide(std::string_view label) override;
     std::optional<bool> isVisible(std::string_view label) const override;
-    bool raise(std::string_view label) override;
     bool setAlwaysOnTop(std::string_view label, bool on) override;
     bool startDrag(std::string_view label) override;
 
 private:
-    std::map<std::string, QPointer<WebWindow>, std::less<>> windows_;
+    struct Record {
+        QPointer<WebWindow> window;
+        WindowPlace place;
+        std::optional<Size> size;  // physical, as last asked for
+        int resends = 0;           // left for the request in flight
+    };
+
+    Record* recordOf(std::string_view label);
+    const Record* recordOf(std::string_view label) const;
+    // Asks for the window at `physical` through Qt and then exactly, and waits for the word.
+    void requestPlace(const std::string& label, Record& record, Point physical);
+    void expireLater(const std::string& label, std::chrono::milliseconds delay);
+    void onReported(QWindow& window, QPoint outer);
+    void onMapped(QWindow& window);
+    void settleReport(const std::string& label, WindowPlace::Report report);
+
+    std::map<std::string, Record, std::less<>> windows_;
 };
 
 // One single-shot Qt timer per window label, on the main thread.

@@ -70,7 +70,11 @@ void Shell::start()
                                                       WebWindow* view = windows_.find(window);
                                                       return view && view->placeReadout(place);
                                                   },
-                                                  steadyClockMs});
+                                                  steadyClockMs,
+                                                  [this](const std::string& window) {
+                                                      settler_->onFitted(window);
+                                                      besideCard_.onFitted(window);
+                                                  }});
 
     host_ = std::make_unique<WebHost>(*dataFolder, commands_, windows_);
     connect(host_.get(), &WebHost::closeRequested, this, &Shell::onCloseRequested);
@@ -81,12 +85,12 @@ void Shell::start()
             tray_->menu().popup(QCursor::pos());
     });
     host_->createWindows();
+    settler_->awaitFirstFit(kMainWindow);
 
     const Prefs prefs = state_->prefs();
     if (!windows_.exists(kMainWindow))
         throw StartupError("main window");
-    // Always on top before placing: set on a window that exists natively already, Qt would
-    // re-create it at its next show. The widget before the stopwatch, which goes beside it.
+    // The widget before the stopwatch, which goes beside it.
     windows_.setAlwaysOnTop(kMainWindow, prefs.always_on_top);
     const std::optional<Point> widgetPlace = placeWindow(windows_, kMainWindow, prefs.px, prefs.py);
     if (pocket_->detached())
@@ -103,7 +107,7 @@ void Shell::start()
     showSafetyNet_.setSingleShot(true);
     connect(&showSafetyNet_, &QTimer::timeout, this, [this] {
         windows_.show(kMainWindow, true);
-        keepPocketAbove(windows_);
+        bringPocketAlong(windows_, pocket_->detached());
     });
     showSafetyNet_.start(kShowSafetyNetMs);
 
@@ -132,10 +136,12 @@ void Shell::createStopwatchWindow(std::optional<Point> widgetPlace)
     if (windows_.exists(kPocketWindow))
         return;
     host_->createStopwatchWindow();
+    settler_->awaitFirstFit(kPocketWindow);
     const Prefs prefs = state_->prefs();
     windows_.setAlwaysOnTop(kPocketWindow, prefs.always_on_top);
-    placePocketWindow(windows_, prefs.pocket_px, prefs.pocket_py,
-                      widgetPlace ? widgetPlace : windows_.outerPosition(kMainWindow));
+    if (const auto beside = placePocketWindow(windows_, prefs.pocket_px, prefs.pocket_py,
+                                              widgetPlace ? widgetPlace : windows_.outerPosition(kMainWindow)))
+        besideCard_.placed(*beside);
 }
 
 void Shell::resetPositions()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_state.h"
+#include "core/beside_card_place.h"
 #include "core/command_table.h"
 #include "core/move_settler.h"
 #include "core/pocket_service.h"
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<PocketStore> pocketStore_;
     std::unique_ptr<PocketService> pocket_;
     std::unique_ptr<MoveSettler> settler_;
+    BesideCardPlace besideCard_{windows_};
     CommandTable commands_;
     std::unique_ptr<WebHost> host_;
     std::unique_ptr<Tray> tray_;

@@ -50,12 +50,11 @@ void WebWindow::loadDocument()
 
 void WebWindow::setAlwaysOnTop(bool on)
 {
-    // The widget-level flag call would hide the window; the window handle's does not.
-    if (QWindow* handle = windowHandle()) {
-        handle->setFlag(Qt::WindowStaysOnTopHint, on);
-        limitWindowActions(*handle);
-    } else
-        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    alwaysOnTop_ = on;
+    // On the native window as it is: changing the toolkit's flags would replace it.
+    winId();
+    if (QWindow* handle = windowHandle())
+        keepAbove(*handle, on);
 }
 
 void WebWindow::setVisible(bool visible)
@@ -96,6 +95,7 @@ void WebWindow::showEvent(QShowEvent* event)
     QWebEngineView::showEvent(event);
     if (QWindow* handle = windowHandle()) {
         keepOffTaskbar(*handle);
+        keepAbove(*handle, alwaysOnTop_);
         limitWindowActions(*handle);
     }
     emit shown();

@@ -52,6 +52,7 @@ private:
     QString document_;
     PulseOverlay* pulse_;      // a child
     ReadoutOverlay* readout_;  // a child
+    bool alwaysOnTop_ = false;
     bool loaded_ = false;
     bool showWhenLoaded_ = false;
 };

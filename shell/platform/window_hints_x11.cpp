@@ -3,6 +3,7 @@
 #include "platform/xcb_support.h"
 
 #include <QWindow>
+#include <vector>
 
 void keepOffTaskbar(QWindow& window)
 {
@@ -23,6 +24,29 @@ void keepOffTaskbar(QWindow& window)
 
     // Once mapped: the window manager only listens to a request (EWMH).
     xcb::sendToWindowManager(connection, id, state, {1 /* _NET_WM_STATE_ADD */, skip[0], skip[1], 1, 0});
+}
+
+void keepAbove(QWindow& window, bool on)
+{
+    xcb_connection_t* connection = xcb::connection();
+    if (!connection)
+        return;
+    const xcb_window_t id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t state = xcb::atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t above = xcb::atom(connection, "_NET_WM_STATE_ABOVE");
+    if (state == XCB_ATOM_NONE || above == XCB_ATOM_NONE)
+        return;
+
+    // The property, which the window manager reads when it maps the window.
+    std::vector<uint32_t> atoms = xcb::property32(connection, id, state);
+    std::erase(atoms, above);
+    if (on)
+        atoms.push_back(above);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(atoms.size()), atoms.data());
+
+    // Once mapped: the window manager only listens to a request (EWMH).
+    xcb::sendToWindowManager(connection, id, state, {on ? 1u : 0u /* _NET_WM_STATE_ADD or _REMOVE */, above, 0, 1, 0});
 }
 
 void limitWindowActions(QWindow& window)

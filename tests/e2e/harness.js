@@ -253,12 +253,13 @@ class App {
     return xpropText(this.desktop.x(["xprop", "-id", id, "_NET_WM_NAME"]), "_NET_WM_NAME");
   }
 
-  // X window id of a window by its exact title, among the program's windows that have a real size.
+  // X window id of a window by its exact title, among the program's windows that have a real size:
+  // the tray icon's small window carries the product's name too.
   windowId(title) {
     for (const id of this.windowIds()) {
       if (this.netWmName(id) !== title) continue;
       const info = this.desktop.x(["xwininfo", "-id", id]);
-      if (/Width: (\d+)/.exec(info) && Number(/Width: (\d+)/.exec(info)[1]) > 10) return id;
+      if (/Width: (\d+)/.exec(info) && Number(/Width: (\d+)/.exec(info)[1]) > 64) return id;
     }
     return null;
   }

@@ -7,96 +7,11 @@ const { test, describe } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { Desktop, User, useSession, waitFor, sleep, xpropText } = require("./harness");
+const { User, useSession, waitFor, sleep, xpropText } = require("./harness");
 const { pickFromTray, TRAY_ITEMS } = require("./tray_menu");
-
-const WIDGET = "Harvella World Clock";
-const STOPWATCH = "Harvella Stopwatch";
-const MARGIN = 22; // the transparent margin around each card, at scale 1
-
-function saved(user) {
-  try {
-    return JSON.parse(fs.readFileSync(path.join(user.dataFolder, "window.json"), "utf8"));
-  } catch {
-    return null;
-  }
-}
-
-function log(user) {
-  const file = path.join(user.tmp, "world-clock-debug.log");
-  return fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
-}
-
-// Screenshots to look at, when WC_SHOTS names a folder.
-function shot(desktop, name) {
-  if (process.env.WC_SHOTS) desktop.x(["import", "-window", "root", path.join(process.env.WC_SHOTS, `${name}.png`)]);
-}
-
-// Waits until the saved place of the widget equals its real place and has not changed for a
-// while: the page sizes its window after it is shown, and every move is settled and saved.
-async function settledAndSaved(app, user, key = ["px", "py"], title = WIDGET) {
-  let last = null;
-  let since = 0;
-  await waitFor(`window.json to keep the ${title} window's real place`, () => {
-    const g = app.geometry(title);
-    const s = saved(user);
-    const now = s && g ? `${s[key[0]]},${s[key[1]]} ${g.x},${g.y}` : null;
-    if (now !== last) [last, since] = [now, Date.now()];
-    return s && g && s[key[0]] === g.x && s[key[1]] === g.y && Date.now() - since > 1500;
-  }, 15000).catch(() => assert.fail(`saved and real place: ${last}\n${log(user)}`));
-  return app.geometry(title);
-}
-
-// Presses on the widget card's title and moves the pointer by (dx, dy) in steps, then releases.
-async function dragTitle(desktop, app, dx, dy) {
-  const page = await app.page("index.html");
-  const title = await page.evaluate(`(() => { const r = document.querySelector(".head h1, .head .title, .head").getBoundingClientRect(); return { x: (r.left + 12) * devicePixelRatio, y: (r.top + r.height / 2) * devicePixelRatio }; })()`);
-  await page.close();
-  const start = app.geometry(WIDGET);
-  const grab = { x: Math.round(start.x + title.x), y: Math.round(start.y + title.y) };
-  desktop.x(["xdotool", "mousemove", String(grab.x), String(grab.y), "mousedown", "1"]);
-  await sleep(300);
-  for (let step = 1; step <= 10; step++)
-    desktop.x(["xdotool", "mousemove", String(Math.round(grab.x + (dx * step) / 10)), String(Math.round(grab.y + (dy * step) / 10))]);
-  await sleep(200);
-  desktop.x(["xdotool", "mouseup", "1"]);
-  return start;
-}
-
-function card(g, scale = 1) {
-  const m = Math.trunc(MARGIN * scale);
-  return { x: g.x + m, y: g.y + m, width: g.width - 2 * m, height: g.height - 2 * m };
-}
-
-function overlap(a, b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-// Bottom-to-top order of the managed windows, as the window manager publishes it.
-function stacking(desktop) {
-  return (desktop.x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).split("#")[1] || "").split(",").map((id) => Number(id.trim()));
-}
-
-// Both windows shown, the stopwatch's card clear of the widget's, the stopwatch stacked above.
-async function assertBesideAndAbove(desktop, app, what) {
-  await waitFor(`both windows shown (${what})`, () => app.visible(WIDGET) && app.visible(STOPWATCH), 10000);
-  await waitFor(`the stopwatch above the widget (${what})`, () => {
-    const order = stacking(desktop);
-    const [widget, pocket] = [Number(app.windowId(WIDGET)), Number(app.windowId(STOPWATCH))];
-    return order.includes(widget) && order.indexOf(pocket) > order.indexOf(widget);
-  }, 5000);
-  const [w, p] = [app.geometry(WIDGET), app.geometry(STOPWATCH)];
-  assert.ok(!overlap(card(w), card(p)), `${what}: widget card ${JSON.stringify(card(w))}, stopwatch card ${JSON.stringify(card(p))}`);
-  assert.ok(card(p).x >= 0 && card(p).y >= 0 && card(p).x + card(p).width <= 1920 && card(p).y + card(p).height <= 1080, `${what}: ${JSON.stringify(p)}`);
-}
-
-function writeDetachedStopwatch(user) {
-  fs.mkdirSync(user.dataFolder, { recursive: true });
-  fs.writeFileSync(path.join(user.dataFolder, "stopwatch.json"),
-                   JSON.stringify({ base: 0, since: Date.now(), running: false, enabled: true, mode: "detached", theme: "forest", laps: [] }));
-}
-
-const hotKey = (desktop) => desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
+const {
+  WIDGET, STOPWATCH, saved, log, shot, settledAndSaved, dragTitle, assertBesideAndAbove, writeDetachedStopwatch, hotKey,
+} = require("./window_checks");
 
 for (const tray of [true, false]) {
   describe(tray ? "with a tray host" : "without a tray host", () => {
@@ -231,6 +146,8 @@ for (const tray of [true, false]) {
       for (const id of app.windowIds()) {
         const name = app.netWmName(id);
         if (!name || !/^Harvella/.test(name)) continue;
+        // The tray icon's small window is not one of them.
+        if (id !== app.windowId(name)) continue;
         titles.push([name, xpropText(desk().x(["xprop", "-id", id, "WM_NAME"]), "WM_NAME")]);
       }
       assert.deepEqual(titles.sort(), [[STOPWATCH, STOPWATCH], [WIDGET, WIDGET]]);
@@ -243,14 +160,15 @@ describe("at scale 1.5", () => {
 
   test("positions and the work area are exact physical pixels, saved as they are restored", async () => {
     fs.mkdirSync(session.user.dataFolder, { recursive: true });
-    fs.writeFileSync(path.join(session.user.dataFolder, "window.json"), JSON.stringify({ px: 1000, py: 301, always_on_top: false }));
+    // Neither coordinate a whole logical pixel, and the card (taller with each feature) well clear of the edges.
+    fs.writeFileSync(path.join(session.user.dataFolder, "window.json"), JSON.stringify({ px: 1000, py: 203, always_on_top: false }));
     // The program reads the work area as it starts: on a loaded machine the panel's strut may
     // come later than the desktop's own wait for it.
     await waitFor("trayer's strut in the work area", () => session.desktop.workAreaHeight() === 1052, 20000);
     let app = await session.launch({ env: { WC_DEBUG: "" } });
     await waitFor("the widget window", () => app.visible(WIDGET));
     let g = await settledAndSaved(app, session.user);
-    assert.deepEqual([g.x, g.y], [1000, 301], log(session.user));
+    assert.deepEqual([g.x, g.y], [1000, 203], log(session.user));
     // trayer keeps 28 pixels at the bottom: _NET_WORKAREA says 1052 high.
     assert.match(log(session.user), /^monitor \S+ sf=1\.5 pos=0,0 size=1920x1080 work=0,0 1920x1052$/m);
     shot(session.desktop, "scale-1.5");

@@ -13,7 +13,10 @@
 // them primary, and windows by label. Switches make queries or operations fail; every
 // operation (not the queries) is recorded in `calls` as text, e.g. "move main 1550,11".
 // Shown windows are stacked like a window manager that keeps focus from being stolen: one
-// shown with focus goes on top, one shown without focus goes just under the focused window.
+// shown with focus goes on top, one shown without focus goes just under the focused window;
+// and like one that keeps a window above the window it belongs to: the stopwatch window stays
+// above the widget window, when the widget window was shown before it (a window manager learns
+// whom a window belongs to as it takes the window over).
 class FakeWindowSystem : public WindowSystem {
 public:
     struct Window {
@@ -151,7 +154,10 @@ public:
             const auto under = std::find(stacking.begin(), stacking.end(), focused);
             stacking.emplace(under, label);
         }
+        if (label == kPocketWindow && !window->visible)
+            ownerKnown_ = isVisible(kMainWindow).value_or(false);
         window->visible = true;
+        keepOwnedAbove();
         return true;
     }
 
@@ -163,17 +169,6 @@ public:
             return false;
         window->visible = false;
         unstack(label);
-        return true;
-    }
-
-    bool raise(std::string_view label) override
-    {
-        record("raise", label, "");
-        Window* window = operable(label);
-        if (!window || !window->visible)
-            return window != nullptr;
-        unstack(label);
-        stacking.emplace_back(label);
         return true;
     }
 
@@ -203,6 +198,18 @@ public:
 
 private:
     void unstack(std::string_view label) { std::erase(stacking, std::string(label)); }
+
+    bool ownerKnown_ = false;
+
+    void keepOwnedAbove()
+    {
+        const auto owner = std::find(stacking.begin(), stacking.end(), "main");
+        const auto owned = std::find(stacking.begin(), stacking.end(), "pocket");
+        if (!ownerKnown_ || owner == stacking.end() || owned == stacking.end() || owned > owner)
+            return;
+        unstack("pocket");
+        stacking.emplace(std::find(stacking.begin(), stacking.end(), "main") + 1, "pocket");
+    }
 
     static std::string number(double value)
     {

@@ -230,3 +230,43 @@ TEST_F(MoveSettlerTest, UnusableLockSavesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// The start-up's place of a window whose page has not sized it yet: a card saved 300,500 on a
+// screen without a panel lies 2 pixels from the bottom edge with the window's first height
+// (600), and 140 away with its card's real one (the page fits it to 462).
+TEST_F(MoveSettlerTest, AWindowNotSizedYetIsSettledWithItsRealSizeAfterItsFirstFit)
+{
+    ws.screens[0] = FakeWindowSystem::screen("Plain", 1, 0, 0, 1920, 1080, 0);
+    ws.window("main").position = {300, 500};
+    settler.awaitFirstFit("main");
+    settler.onMoved("main");
+    timers.advance(milliseconds(1000));
+    EXPECT_EQ(settlements(), 0u);
+    EXPECT_FALSE(file().has_value());
+
+    ws.window("main").size = {384, 462};
+    settler.onFitted("main");
+    timers.advance(milliseconds(350));
+    EXPECT_EQ(log.lines("snap "), std::vector<std::string>{"snap 300,500 -> 300,500 (work 0,0 1920x1080)"});
+    EXPECT_EQ(state->prefs().py, 500);
+
+    // From then on it settles as any window does; a later fit changes nothing.
+    settler.onFitted("main");
+    ws.window("main").position = {300, 640};
+    settler.onMoved("main");
+    timers.advance(milliseconds(350));
+    EXPECT_EQ(state->prefs().py, 1080 - 462 - 8 + 22);
+}
+
+TEST_F(MoveSettlerTest, AFitWithoutAMoveBeforeItSavesNothing)
+{
+    settler.awaitFirstFit("pocket");
+    settler.onFitted("pocket");
+    timers.advance(milliseconds(1000));
+    EXPECT_EQ(settlements(), 0u);
+    EXPECT_FALSE(file().has_value());
+}
+
+}  // namespace

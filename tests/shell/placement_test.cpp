@@ -1,3 +1,4 @@
+#include "core/beside_card_place.h"
 #include "core/placement.h"
 #include "fake_window_system.h"
 #include "test_files.h"
@@ -5,6 +6,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -294,6 +296,53 @@ TEST(PocketPlacement, LogsWhereItWent)
               (std::vector<std::string>{"prefs px=- py=-", "beside card 1238,11"}));
 }
 
+// A narrow screen where the stopwatch fits neither left nor right of the widget's card, so it
+// goes below it: how far below depends on the card's height, which only the page's fit tells.
+class BesideCardAfterFits : public ::testing::Test {
+protected:
+    FakeWindowSystem ws;
+    BesideCardPlace beside{ws};
+
+    BesideCardAfterFits()
+    {
+        ws.addScreen(FakeWindowSystem::screen("Narrow", 1, 0, 0, 800, 1080, 0), /*isPrimary=*/true);
+        ws.addWindow("main", {200, 300}, {384, 600});  // sizes before the pages' fits
+        ws.addWindow("pocket", {}, {348, 185});
+        const auto place = placePocketWindow(ws, std::nullopt, std::nullopt);
+        EXPECT_EQ(place, (Point{236, 864}));  // 8 below a card 556 high
+        beside.placed(*place);
+    }
+};
+
+TEST_F(BesideCardAfterFits, PlacedAgainWithTheRealSizesAfterEachFirstFit)
+{
+    ws.window("main").size = {384, 462};
+    beside.onFitted("main");
+    EXPECT_EQ(ws.window("pocket").position, (Point{236, 726}));  // 8 below the 418-high card
+
+    ws.window("pocket").size = {348, 230};
+    beside.onFitted("pocket");
+    EXPECT_EQ(ws.window("pocket").position, (Point{236, 726}));
+
+    // Later fits (a panel opened) leave the stopwatch where it is.
+    ws.calls.clear();
+    ws.window("main").size = {384, 900};
+    beside.onFitted("main");
+    beside.onFitted("pocket");
+    EXPECT_TRUE(ws.calls.empty());
+}
+
+TEST_F(BesideCardAfterFits, AStopwatchMovedBeforeTheFitsIsLeftAlone)
+{
+    ws.window("pocket").position = {40, 40};  // the user dragged it
+    ws.calls.clear();
+    ws.window("main").size = {384, 462};
+    beside.onFitted("main");
+    beside.onFitted("pocket");
+    EXPECT_TRUE(ws.calls.empty());
+    EXPECT_EQ(ws.window("pocket").position, (Point{40, 40}));
+}
+
 // --- edge snap ----------------------------------------------------------------------------
 
 struct SnapCase {
@@ -391,50 +440,78 @@ TEST(PlanFit, HeightIsTruncatedToWholeDevicePixels)
 
 class FitTooTall : public ::testing::TestWithParam<double> {};
 
-TEST_P(FitTooTall, AsTallAsTheWorkAreaAndMovedUp)
+TEST_P(FitTooTall, CardAsTallAsTheWorkAreaAndMovedUp)
 {
     const double s = GetParam();
     const Monitor monitor = builtIn(s);
     const Rect work = monitor.workArea;
+    const int m = px(s, 22);
     const FitPlan plan = planFit(340, 3000, monitor, Point{700, work.y + px(s, 100)});
-    EXPECT_DOUBLE_EQ(plan.height, work.height / s);
+    EXPECT_DOUBLE_EQ(plan.height, (work.height + 2 * m) / s);
     EXPECT_EQ(plan.width, 384);
     ASSERT_TRUE(plan.moveTo.has_value());
-    EXPECT_EQ(*plan.moveTo, (Point{700, work.y}));  // bottom = work-area bottom
+    EXPECT_EQ(*plan.moveTo, (Point{700, work.y - m}));  // the card fills the work area
 
-    // Already at the top of the work area: it stays.
-    EXPECT_FALSE(planFit(340, 3000, monitor, Point{700, work.y}).moveTo.has_value());
+    // The card's top already at the work area's top: it stays.
+    EXPECT_FALSE(planFit(340, 3000, monitor, Point{700, work.y - m}).moveTo.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, FitTooTall, ::testing::Values(1.0, 1.5, 2.0));
 
-TEST(PlanFit, BottomBelowTheWorkAreaMovesUpJustEnough)
+// Where the card's bottom ends up against the work area's (2160 at scale 2): a card that would
+// leave it goes up to where edge snapping leaves it, 8 logical pixels above the edge; one inside
+// it stays, the transparent margin past the edge included.
+struct BottomCase {
+    const char* name;
+    int y;
+    std::optional<Point> moveTo;
+};
+
+class FitBottom : public ::testing::TestWithParam<BottomCase> {};
+
+TEST_P(FitBottom, TheCardNotTheMarginStaysInTheWorkArea)
 {
-    const Monitor monitor = builtIn(2);  // work 0,50 3840x2110
-    const FitPlan plan = planFit(340, 412, monitor, Point{-7, 1500});
-    EXPECT_EQ(plan.height, 456);
-    EXPECT_EQ(plan.moveTo, (Point{-7, 50 + 2110 - 912}));
-    // Bottom exactly on the work area's bottom: no move.
-    EXPECT_FALSE(planFit(340, 412, monitor, Point{-7, 50 + 2110 - 912}).moveTo.has_value());
+    const Monitor monitor = builtIn(2);  // work 0,50 3840x2110; card margin 44
+    const FitPlan plan = planFit(340, 412, monitor, Point{-7, GetParam().y});
+    EXPECT_EQ(plan.height, 456);  // 912 device pixels
+    EXPECT_EQ(plan.moveTo, GetParam().moveTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitBottom,
+    ::testing::Values(BottomCase{"CardBelowTheBottom", 1500, Point{-7, 2160 - 912 + 44 - 16}},
+                      BottomCase{"CardOnePixelPast", 2160 - 912 + 45, Point{-7, 2160 - 912 + 44 - 16}},
+                      BottomCase{"CardOnTheBottom", 2160 - 912 + 44, std::nullopt},
+                      BottomCase{"SnappedEightAboveTheBottom", 2160 - 912 + 44 - 16, std::nullopt},
+                      // The window's bottom past the work area's, the card inside: it stays.
+                      BottomCase{"MarginPastTheBottom", 2160 - 912 + 20, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlanFit, ACardDraggedLowIsMovedUpWhenItGrows)
+{
+    // One 1920 × 1080 screen without a menu bar: a card at 494 grows to 800 for its settings.
+    const Monitor monitor = FakeWindowSystem::screen("Plain", 1, 0, 0, 1920, 1080, 0);
+    EXPECT_EQ(planFit(340, 800, monitor, Point{700, 494}), (FitPlan{384, 844, Point{700, 1080 - 844 + 22 - 8}}));
 }
 
 class FitHuge : public ::testing::TestWithParam<double> {};
 
-TEST_P(FitHuge, NoLargerThanTheWorkAreaInEitherDimension)
+TEST_P(FitHuge, TheCardNoLargerThanTheWorkAreaInEitherDimension)
 {
     const double s = GetParam();
     const Monitor monitor = builtIn(s);
     const Rect work = monitor.workArea;
+    const int m = px(s, 22);
     const FitPlan plan = planFit(1e308, 1e308, monitor, Point{work.x + px(s, 900), work.y + px(s, 100)});
-    EXPECT_DOUBLE_EQ(plan.width, work.width / s);
-    EXPECT_DOUBLE_EQ(plan.height, work.height / s);
-    EXPECT_EQ(plan.moveTo, (Point{work.x, work.y}));
+    EXPECT_DOUBLE_EQ(plan.width, (work.width + 2 * m) / s);
+    EXPECT_DOUBLE_EQ(plan.height, (work.height + 2 * m) / s);
+    EXPECT_EQ(plan.moveTo, (Point{work.x - m, work.y - m}));
 
-    // Only the width too large: it starts at the work area's left edge, its top stays.
+    // Only the width too large: the card starts at the work area's left edge, its top stays.
     const FitPlan wide = planFit(1e308, 412, monitor, Point{work.x + px(s, 900), work.y + px(s, 100)});
-    EXPECT_DOUBLE_EQ(wide.width, work.width / s);
+    EXPECT_DOUBLE_EQ(wide.width, (work.width + 2 * m) / s);
     EXPECT_EQ(wide.height, 456);
-    EXPECT_EQ(wide.moveTo, (Point{work.x, work.y + px(s, 100)}));
+    EXPECT_EQ(wide.moveTo, (Point{work.x - m, work.y + px(s, 100)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, FitHuge, ::testing::Values(1.0, 1.5, 2.0));
@@ -446,8 +523,8 @@ TEST(PlanFit, AWidthThatFitsIsNeverMovedNorTruncated)
     const FitPlan plan = planFit(340.2, 412, monitor, Point{2880 - 555, 100});
     EXPECT_EQ(plan.width, 385);
     EXPECT_FALSE(plan.moveTo.has_value());
-    // Exactly the work area's width (2880 device pixels = 1920 logical): not limited.
-    EXPECT_EQ(planFit(1920 - 44, 412, monitor, Point{500, 100}), (FitPlan{1920, 456, std::nullopt}));
+    // A card exactly as wide as the work area (2880 device pixels = 1920 logical): not limited.
+    EXPECT_EQ(planFit(1920, 412, monitor, Point{500, 100}), (FitPlan{1964, 456, std::nullopt}));
 }
 
 TEST(PlanFit, WithoutMonitorOrPositionNoLimit)

@@ -52,7 +52,7 @@ protected:
 TEST_F(PocketServiceTest, AnnouncesEveryChangeThenAppliesTheWindowRule)
 {
     EXPECT_EQ(run("add"), (std::vector<std::string>{"pocket:state docked", "hide pocket"}));
-    EXPECT_EQ(run("mode", "detached"), (std::vector<std::string>{"pocket:state detached", "show pocket nofocus", "raise pocket"}));
+    EXPECT_EQ(run("mode", "detached"), (std::vector<std::string>{"pocket:state detached", "show pocket nofocus"}));
     EXPECT_TRUE(service.detached());
     EXPECT_EQ(run("theme", "paper"), (std::vector<std::string>{"pocket:state detached"}));
     EXPECT_EQ(run("mode", "docked"),

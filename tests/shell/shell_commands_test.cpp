@@ -280,9 +280,14 @@ TEST_F(ShellCommandsTest, ReadyFromTheDockedStopwatchDoesNothing)
     EXPECT_TRUE(ws.calls.empty());
     EXPECT_FALSE(ws.window("pocket").visible);
 
+    // Detached, it comes with the widget: not before the widget is shown.
     detached = true;
     ASSERT_TRUE(call("ready", "pocket").ok);
-    EXPECT_EQ(ws.calls, (std::vector<std::string>{"show pocket nofocus", "raise pocket"}));
+    EXPECT_TRUE(ws.calls.empty());
+    ws.show("main", false);
+    ws.calls.clear();
+    ASSERT_TRUE(call("ready", "pocket").ok);
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"show pocket nofocus"}));
 }
 
 TEST_F(ShellCommandsTest, ADetachedStopwatchIsAboveTheWidgetWhicheverPageIsReadyFirst)
@@ -293,11 +298,24 @@ TEST_F(ShellCommandsTest, ADetachedStopwatchIsAboveTheWidgetWhicheverPageIsReady
     ASSERT_TRUE(call("ready", "pocket").ok);
     EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
 
+    // The stopwatch's page first: its window waits for the widget, whose window manager then
+    // knows whom it belongs to.
     ws.hide("main");
     ws.hide("pocket");
     ASSERT_TRUE(call("ready", "pocket").ok);
+    EXPECT_FALSE(ws.window("pocket").visible);
     ASSERT_TRUE(call("ready", "main").ok);
     EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
+}
+
+TEST_F(ShellCommandsTest, OnceTheWidgetWasShownTheStopwatchPageShowsItsWindowAloneToo)
+{
+    ShellContext context{ws, *state, login, urls, {}, [] { return true; }};
+    context.widgetShownBefore = [] { return true; };
+    registerShellCommands(table, context);
+    ASSERT_TRUE(call("ready", "pocket").ok);
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"show pocket nofocus"}));
+    EXPECT_FALSE(ws.window("main").visible);
 }
 
 TEST_F(ShellCommandsTest, WithoutTheStopwatchPieceThePocketCountsAsDocked)
@@ -362,25 +380,26 @@ TEST_F(ShellCommandsTest, FitTallerThanTheWorkAreaAtScaleTwo)
     ws.window("main").position = {3000, 400};
     registerBare();
     ASSERT_TRUE(call("fit", "main", R"({"width": 340, "height": 1200.5})").ok);
-    EXPECT_EQ(ws.calls, (std::vector<std::string>{"move main 3000,50", "size main 384x1055"}));
-    EXPECT_EQ(ws.window("main").size, (Size{768, 2110}));
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"fit 340x1200.5 -> 384x1055; outer 3000,50 768x2110"});
+    // The card as tall as the work area, the transparent margin past both its edges.
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"move main 3000,6", "size main 384x1099"}));
+    EXPECT_EQ(ws.window("main").size, (Size{768, 2198}));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"fit 340x1200.5 -> 384x1099; outer 3000,6 768x2198"});
 
-    // Its top already at the work area's top: it stays.
+    // Its card's top already at the work area's top: it stays.
     ws.calls.clear();
     ASSERT_TRUE(call("fit", "main", R"({"width": 340, "height": 1500})").ok);
-    EXPECT_EQ(ws.calls, std::vector<std::string>{"size main 384x1055"});
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"size main 384x1099"});
 }
 
-TEST_F(ShellCommandsTest, FitOfAHugeCardKeepsTheWindowInsideTheWorkArea)
+TEST_F(ShellCommandsTest, FitOfAHugeCardKeepsTheCardInsideTheWorkArea)
 {
     ws.screens[0] = FakeWindowSystem::screen("Built-in", 2, 0, 0, 1920, 1080);  // work 0,50 3840x2110
     ws.window("main").position = {3000, 400};
     registerBare();
     ASSERT_TRUE(call("fit", "main", R"({"width": 1e308, "height": 1e308})").ok);
-    EXPECT_EQ(ws.calls, (std::vector<std::string>{"move main 0,50", "size main 1920x1055"}));
-    EXPECT_EQ(ws.window("main").position, (Point{0, 50}));
-    EXPECT_EQ(ws.window("main").size, (Size{3840, 2110}));
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"move main -44,6", "size main 1964x1099"}));
+    EXPECT_EQ(ws.window("main").position, (Point{-44, 6}));
+    EXPECT_EQ(ws.window("main").size, (Size{3928, 2198}));
 }
 
 TEST_F(ShellCommandsTest, FitOnNoMonitorSetsTheSizeWithoutLimit)

@@ -30,7 +30,7 @@ TEST_F(WidgetOperationsTest, ShowBringsADetachedStopwatchAlongWithoutFocus)
     ws.calls.clear();
     detached = true;
     widget.showWidget();
-    EXPECT_EQ(ws.calls, (std::vector<std::string>{"show main focus", "show pocket nofocus", "raise pocket"}));
+    EXPECT_EQ(ws.calls, (std::vector<std::string>{"show main focus", "show pocket nofocus"}));
 }
 
 TEST_F(WidgetOperationsTest, BothShownTheStopwatchIsAboveTheWidget)
@@ -84,7 +84,7 @@ TEST_F(WidgetOperationsTest, ResetPutsTheWidgetInTheCornerAndTheStopwatchBesideI
     // x = 0 + 2880 - 370*2, y = 50 - 14*2 on the primary screen at scale 2; the stopwatch's
     // card 16 left of the widget's card (2140 + 44 - 16 - (696 - 44)), tops aligned.
     EXPECT_EQ(ws.calls, (std::vector<std::string>{"move main 2140,22", "move pocket 1516,22", "show main focus",
-                                                  "show pocket nofocus", "raise pocket"}));
+                                                  "show pocket nofocus"}));
     EXPECT_EQ(ws.stacking, (std::vector<std::string>{"main", "pocket"}));
 }
 
@@ -104,7 +104,7 @@ TEST_P(PocketEffect, MovesOnlyWhatTheRuleSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, PocketEffect,
-    ::testing::Values(EffectCase{"detach", {Visibility::Show, false}, {"show pocket nofocus", "raise pocket"}},
+    ::testing::Values(EffectCase{"detach", {Visibility::Show, false}, {"show pocket nofocus"}},
                       EffectCase{"dock", {Visibility::Hide, true}, {"hide pocket", "show main nofocus"}},
                       EffectCase{"lap", {Visibility::Keep, false}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
