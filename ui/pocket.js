@@ -252,7 +252,7 @@ var pocketPanel = (function () {
     copyButton.setAttribute("aria-label", "Copy laps");
     copyButton.innerHTML = icon("copy");
     var shellReadout = win.pocketReadout ? win.pocketReadout.create(win, doc, time,
-      [section.querySelector(".pocket-whole"), section.querySelector(".pocket-cs")],
+      [section.querySelector(".pocket-whole"), section.querySelector(".pocket-cs")], section.querySelector(".pocket-controls"),
       { invoke: call, elapsed: elapsed, changed: followSight }) : null;
     var lapList = pocketLaps.create(doc, lapsBox, function (ms) {
       var parts = format(ms);
