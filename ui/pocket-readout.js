@@ -16,8 +16,9 @@ var pocketReadout = (function () {
 
   // Longer than any transition of the pages (.3 s).
   const SETTLE_MS = 400;
-  // More than a frame of the page's.
+  // More than a frame of the page's reaching the screen.
   const HAND_BACK_MS = 50;
+  const HIDDEN_HAND_BACK_MS = 500;
   // Long timers fire at once in the engine: a later hand-over simply measures again.
   const LONGEST_WAIT_MS = 0x7fffffff;
   const HOUR_MS = 3600000;
@@ -122,6 +123,16 @@ var pocketReadout = (function () {
       return place;
     }
 
+    // Two frames of the page and a little more for the screen; a hidden page has no frames.
+    function afterDrawn(then) {
+      let done = false;
+      const once = () => {
+        if (!done) then((done = true));
+      };
+      win.requestAnimationFrame(() => win.requestAnimationFrame(() => win.setTimeout(once, HAND_BACK_MS)));
+      win.setTimeout(once, HIDDEN_HAND_BACK_MS);
+    }
+
     // `whenDrawn`: the shell stops once the page has drawn its own digits anew (after a pause,
     // say: the shell shows the paused time already). Otherwise it stops at once: the digits are
     // moving or changing their look, and the shell's would be left behind.
@@ -133,12 +144,10 @@ var pocketReadout = (function () {
       }
       if (!shellOn) return;
       shellOn = false;
-      // A timer, not a frame callback: a hidden page has none.
-      if (whenDrawn) {
-        win.setTimeout(() => {
-          if (!shellOn) send(OFF);
-        }, HAND_BACK_MS);
-      } else send(OFF);
+      if (whenDrawn) afterDrawn(() => {
+        if (!shellOn) send(OFF);
+      });
+      else send(OFF);
     }
 
     function handOver() {
@@ -206,8 +215,12 @@ var pocketReadout = (function () {
       if (!changed.length) return;
       if (changed.some(restyles) || !stillPlaced()) restart();
     }).observe(doc.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeOldValue: true, characterDataOldValue: true });
-    win.addEventListener("resize", () => restart());
-    doc.addEventListener("scroll", () => restart(), { capture: true, passive: true });
+    // The window grows with a lap, the lap list scrolls: the digits stay where they are.
+    const unlessStill = () => {
+      if (!stillPlaced()) restart();
+    };
+    win.addEventListener("resize", unlessStill);
+    doc.addEventListener("scroll", unlessStill, { capture: true, passive: true });
     if (doc.fonts) doc.fonts.addEventListener("loadingdone", () => restart());
 
     return {
@@ -218,8 +231,8 @@ var pocketReadout = (function () {
         running = runsInSight && next.running;
         // The shell follows the record itself: a lap changes nothing drawn here.
         if (running && wasRunning && shellOn) return;
-        // Paused or reset: the shell shows the new time already and stops once the page does.
-        restart(runsInSight && wasRunning);
+        // Paused: the shell shows the paused time already and stops once the page does.
+        restart(wasRunning && !next.running);
       },
       drawnByShell() {
         return byShell;

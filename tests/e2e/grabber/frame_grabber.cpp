@@ -1,7 +1,8 @@
 // Reads a rectangle of the X screen every few milliseconds and writes each image with the
 // wall-clock time it was read: what a person sees between two paints, which a single screenshot
 // misses. Usage: frame-grabber X Y WIDTH HEIGHT INTERVAL_MS DURATION_MS OUTPUT
-// Output: per frame, a little-endian double of milliseconds since the epoch, then WIDTH x HEIGHT
+// Output: per frame, a little-endian double of milliseconds since the epoch when the image
+// arrived, then WIDTH x HEIGHT
 // pixels of 4 bytes (blue, green, red, unused), row by row.
 #include <xcb/xcb.h>
 
@@ -38,7 +39,6 @@ int main(int argc, char** argv)
     const auto end = std::chrono::steady_clock::now() + duration;
     auto next = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < end) {
-        const double at = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
         auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x), static_cast<int16_t>(y),
                                     static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u);
         std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(xcb_get_image_reply(connection, cookie, nullptr), &std::free);
@@ -46,6 +46,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "frame-grabber: the screen gave no 32-bit image of that rectangle\n");
             return 1;
         }
+        // Read once the image is here: what it shows was on the screen by then, never later.
+        const double at = std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
         std::fwrite(&at, sizeof at, 1, out);
         std::fwrite(xcb_get_image_data(image.get()), 1, static_cast<std::size_t>(width * height * 4), out);
         next += interval;
