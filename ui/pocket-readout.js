@@ -4,11 +4,11 @@
    shell covers them with the card's colour and draws the same digits in the same places from
    its own stopwatch record, so a pause shows the moment the shell applies it. The page's digits
    stay drawn beneath: whichever side changes first, no frame is left without digits or with two.
-   Anything that may move, cover, fade or restyle them (a change that moves them, any change of
-   their own or their ancestors' attributes, a toast over them, a resize, a scroll, the page hidden,
-   the screen locked) takes them back at once; a pause takes them back once the page has drawn the
-   paused time. They are handed over again once the page has been still for a while, so that no
-   transition is caught half-way. Where the shell cannot draw them (a card that is not opaque,
+   A pause, a lap or a reset leaves them with the shell, which stops or clears them itself.
+   Anything that moves or covers them (a panel, a toast, the page hidden, the screen locked)
+   takes them back at once; a new theme, size or opacity, which fade in from the look measured,
+   once the page has drawn. They are handed over again once the page has been still for a while
+   and the stopwatch runs, so that no transition is caught half-way. Where the shell cannot draw them (a card that is not opaque,
    among others), the page keeps drawing.
    Classic script loaded before pocket.js; needs drawn-box.js. Only `pocketReadout` is global. */
 var pocketReadout = (function () {
@@ -50,8 +50,8 @@ var pocketReadout = (function () {
   // hooks.changed() whenever who draws the digits changes.
   function create(win, doc, time, runs, beside, hooks) {
     let record = null;
-    let running = false;
-    let byShell = false; // the page's digits are transparent and slow
+    let inSight = false; // the section shown in a visible page on an unlocked screen
+    let byShell = false; // the page's digits are slow
     let shellOn = false; // the shell was last told to draw
     let placed = ""; // what it was told, to know whether a change moved the digits
     let generation = 0;
@@ -151,7 +151,7 @@ var pocketReadout = (function () {
     }
 
     function handOver() {
-      if (!running || byShell || covered() || !runs.every(ownFace) || opacityOf(time) < 1) return;
+      if (!inSight || !record.running || byShell || covered() || !runs.every(ownFace) || opacityOf(time) < 1) return;
       if (doc.fonts && doc.fonts.status !== "loaded") return;
       if (untilLonger(hooks.elapsed(record, Date.now())) < LONGER_GUARD_MS) return;
       const place = placeNow();
@@ -177,15 +177,18 @@ var pocketReadout = (function () {
       generation++;
       takeBack(whenDrawn === true);
       win.clearTimeout(settleTimer);
+      if (inSight && record && record.running) settleTimer = win.setTimeout(handOver, SETTLE_MS);
+      watchLonger();
+    }
+
+    // The page draws the readout around the moment its whole part gains a character, which the
+    // shell's measured places cannot hold.
+    function watchLonger() {
       win.clearTimeout(longerTimer);
-      if (!running) return;
+      if (!inSight || !record || !record.running) return;
       const until = untilLonger(hooks.elapsed(record, Date.now()));
-      if (until < LONGER_GUARD_MS) {
-        longerTimer = win.setTimeout(restart, until + 1);
-        return;
-      }
-      settleTimer = win.setTimeout(handOver, SETTLE_MS);
-      longerTimer = win.setTimeout(() => restart(true), Math.min(until - LONGER_GUARD_MS + 1, LONGEST_WAIT_MS));
+      longerTimer = until < LONGER_GUARD_MS ? win.setTimeout(restart, until + 1)
+        : win.setTimeout(() => restart(true), Math.min(until - LONGER_GUARD_MS + 1, LONGEST_WAIT_MS));
     }
 
     // Whether the digits the shell draws still stand where and as they did.
@@ -204,16 +207,19 @@ var pocketReadout = (function () {
       if (m.type === "characterData") return m.oldValue !== m.target.data;
       return true;
     }
-    // A new attribute on the readout or above it may restyle it: a theme, a zoom, an opacity.
-    // Elsewhere (the board's minute, a lap added below), the digits stay with the shell while
-    // they stand where they stood.
+    // A new attribute on the readout or above it may restyle it (a theme, a size, an opacity)
+    // over a transition that starts from the look measured; a class is judged by where the
+    // digits then stand.
     function restyles(m) {
-      return m.type === "attributes" && m.target.contains(time);
+      return m.type === "attributes" && m.attributeName !== "class" && !m.attributeName.startsWith("aria-") && m.target.contains(time);
     }
+    // Elsewhere (the board's minute, a lap added below, the status line), the digits stay with
+    // the shell while they stand where they stood.
     new win.MutationObserver((mutations) => {
       const changed = mutations.filter(news);
       if (!changed.length) return;
-      if (changed.some(restyles) || !stillPlaced()) restart();
+      if (!stillPlaced()) restart();
+      else if (changed.some(restyles)) restart(true);
     }).observe(doc.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeOldValue: true, characterDataOldValue: true });
     // The window grows with a lap, the lap list scrolls: the digits stay where they are.
     const unlessStill = () => {
@@ -224,15 +230,13 @@ var pocketReadout = (function () {
     if (doc.fonts) doc.fonts.addEventListener("loadingdone", () => restart());
 
     return {
-      // The record drawn and whether its readout runs in sight.
-      follow(next, runsInSight) {
-        const wasRunning = running;
+      // The record drawn and whether the readout is in sight. The shell draws from its own
+      // record: a pause, a lap or a reset changes nothing here while the digits stand still.
+      follow(next, inSightNow) {
         record = next;
-        running = runsInSight && next.running;
-        // The shell follows the record itself: a lap changes nothing drawn here.
-        if (running && wasRunning && shellOn) return;
-        // Paused: the shell shows the paused time already and stops once the page does.
-        restart(wasRunning && !next.running);
+        inSight = inSightNow;
+        if (inSight && stillPlaced()) watchLonger();
+        else restart();
       },
       drawnByShell() {
         return byShell;

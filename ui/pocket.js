@@ -281,9 +281,13 @@ var pocketPanel = (function () {
       time.classList.toggle("long", parts[0].length > 5);
     }
 
-    function shouldRun() {
+    function inSight() {
       var locked = win.screenLock && win.screenLock.locked;
-      return doc.visibilityState !== "hidden" && !locked && !section.hidden && state.running;
+      return doc.visibilityState !== "hidden" && !locked && !section.hidden;
+    }
+
+    function shouldRun() {
+      return inSight() && state.running;
     }
 
     // The page ticks slowly while the shell draws the digits.
@@ -323,7 +327,7 @@ var pocketPanel = (function () {
 
       tick();
       syncTimer();
-      if (shellReadout) shellReadout.follow(state, shouldRun());
+      if (shellReadout) shellReadout.follow(state, inSight());
     }
 
     function accept(record) {
@@ -386,7 +390,7 @@ var pocketPanel = (function () {
     }
     function followSightAndShell() {
       followSight();
-      if (shellReadout) shellReadout.follow(state, shouldRun());
+      if (shellReadout) shellReadout.follow(state, inSight());
     }
     doc.addEventListener("visibilitychange", followSightAndShell);
     if (win.screenLock) win.screenLock.follow(followSightAndShell);
