@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QQuickWidget>
+#include <algorithm>
 #include <cmath>
 
 ReadoutOverlay::ReadoutOverlay(QWidget* view)
