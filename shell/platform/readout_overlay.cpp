@@ -124,7 +124,7 @@ void ReadoutOverlay::drawRun(QPainter& painter, const std::string& text, const r
         const int key = text[i] * 4 + quarters;
         auto made = glyphs.made.find(key);
         if (made == glyphs.made.end()) {
-            ReadoutFace::Glyph glyph = face_->glyph(text[i], glyphs.pixelSize, quarters);
+            ReadoutFace::Glyph glyph = face_->glyph(text[i], glyphs.pixelSize, quarters, ratio == 1);
             QImage image(glyph.coverage.size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(colour);
             if (!glyph.coverage.isNull()) {

@@ -3,7 +3,8 @@
 // program and back, the hour's extra digits, a board redraw and a panel opening), in the stopwatch
 // window and docked, at scale 1 and 1.5. Each frame is read back into digits against the page's
 // own drawing of every digit, and must show a whole readout that never runs ahead of the record,
-// never goes back and, once paused, shows the paused time.
+// never goes back and, once paused, shows the paused time. And, still, the program's digits
+// are the page's to a rounding's shade.
 "use strict";
 const { describe, test, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
@@ -12,6 +13,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { spawn } = require("node:child_process");
 const { useSession, waitFor, sleep, ROOT } = require("./harness");
+const { grab, farthest } = require("./live_dot");
 
 const GRABBER = process.env.WC_FRAME_GRABBER || path.join(ROOT, "build", "tests", "frame-grabber");
 const WINDOWS = { "pocket.html": "Harvella Stopwatch", "index.html": "Harvella World Clock" };
@@ -204,6 +206,30 @@ for (const dpi of [96, 144]) {
     afterEach(async () => {
       for (const page of pages) await page.close().catch(() => {});
       pages = [];
+    });
+
+    test("the program's digits are the page's, pixel for pixel within a rounding's shade", async () => {
+      // Started in the page's future, a running record shows its banked time: the same digits
+      // for the program and for the page.
+      fs.mkdirSync(session.user.dataFolder, { recursive: true });
+      fs.writeFileSync(path.join(session.user.dataFolder, "stopwatch.json"),
+        JSON.stringify({ base: 3123450, since: Date.now() + HOUR, running: true, enabled: true, mode: "docked", theme: "forest", laps: [] }));
+      const app = await session.launch({ devtools: true });
+      await waitFor("the widget", () => app.visible(WINDOWS["index.html"]), 15000);
+      const page = await app.page("index.html");
+      pages.push(page);
+      const drawnByShell = () => page.evaluate(`document.querySelector(".pocket-time").dataset.drawnBy === "shell"`);
+      await waitFor("the digits drawn by the program", drawnByShell, 10000);
+      await sleep(300);
+      const { rect } = await measure(app, page, "index.html");
+      const byProgram = grab(session.desktop, rect);
+      // A new attribute on the card hands them back once the page has drawn them.
+      await page.evaluate(`document.getElementById("card").setAttribute("data-probe", "1")`);
+      await waitFor("the page drawing its digits", async () => !(await drawnByShell()), 5000);
+      await sleep(200);
+      const byPage = grab(session.desktop, rect);
+      const difference = farthest(byProgram, byPage);
+      assert.ok(difference <= 8, `the program's digits differ from the page's by ${difference}`);
     });
 
     for (const [document, mode] of [["pocket.html", "detached"], ["index.html", "docked"]]) {
