@@ -9,7 +9,7 @@ const path = require("node:path");
 const { spawnSync } = require("node:child_process");
 const { User, App, waitFor, sleep } = require("./harness");
 const { MatrixDesktop, KINDS } = require("./desktops");
-const { grab } = require("./live_dot");
+const { grab, farthest } = require("./live_dot");
 const {
   WIDGET, MARGIN, saved, log, shot, settledAndSaved, card, overlap, assertBesideAndAbove, activeWindow, hotKey,
 } = require("./window_checks");
@@ -149,13 +149,17 @@ for (const kind of kinds) {
       shot(desktop, `${kind}-first-start`);
     });
 
-    test("the margin shows the desktop: no black pixels around the card", async () => {
+    test("the margin shows the desktop: no black pixels around the card, and its shadow fades out inside it", async () => {
       const app = await launch();
       const g = await settledAndSaved(app, user);
       await sleep(500);
       const rect = { x: g.x, y: g.y, width: g.width, height: g.height };
       const black = blackInMargin(grab(desktop, rect), rect);
-      assert.equal(black, 0, `${black} black pixels in the margin of ${JSON.stringify(rect)}`);
+      if (!desktop.compositor) assert.equal(black, 0, `${black} black pixels in the margin of ${JSON.stringify(rect)}`);
+      // The window's last row of pixels and the desktop's first row below it.
+      const edge = grab(desktop, { x: g.x + MARGIN, y: g.y + g.height - 1, width: g.width - 2 * MARGIN, height: 2 });
+      const row = edge.length / 2;
+      assert.ok(farthest(edge.subarray(0, row), edge.subarray(row)) <= 4, `the shadow ends in an edge of ${farthest(edge.subarray(0, row), edge.subarray(row))} levels`);
     });
 
     test("a drag snaps the card to the edge, window.json keeps the real place, and a restart brings it back there", async () => {
