@@ -64,8 +64,10 @@ function ownPixels(desktop, id) {
 }
 
 // Pixels of a screen grab of `rect` that are black, in the window's transparent margin outside
-// the card's rounded corners: the margin bands and the corner squares behind the card's radius.
-function blackInMargin(pixels, rect) {
+// the card's rounded corners (the margin bands and the corner squares behind the card's radius),
+// and outside the desktop's docks, which may well be black themselves.
+function blackInMargin(pixels, rect, docks) {
+  const onDock = (x, y) => docks.some((d) => rect.x + x >= d.x && rect.x + x < d.x + d.width && rect.y + y >= d.y && rect.y + y < d.y + d.height);
   const inMargin = (x, y) => {
     if (x < MARGIN || y < MARGIN || x >= rect.width - MARGIN || y >= rect.height - MARGIN) return true;
     // Behind a rounded corner of radius 24: the square's far corner pixels.
@@ -77,7 +79,7 @@ function blackInMargin(pixels, rect) {
   for (let y = 0; y < rect.height; y++)
     for (let x = 0; x < rect.width; x++) {
       const i = 3 * (y * rect.width + x);
-      if (inMargin(x, y) && pixels[i] + pixels[i + 1] + pixels[i + 2] < 12) black++;
+      if (inMargin(x, y) && !onDock(x, y) && pixels[i] + pixels[i + 1] + pixels[i + 2] < 12) black++;
     }
   return black;
 }
@@ -154,8 +156,10 @@ for (const kind of kinds) {
       const g = await settledAndSaved(app, user);
       await sleep(500);
       const rect = { x: g.x, y: g.y, width: g.width, height: g.height };
-      const black = blackInMargin(grab(desktop, rect), rect);
-      if (!desktop.compositor) assert.equal(black, 0, `${black} black pixels in the margin of ${JSON.stringify(rect)}`);
+      if (!desktop.compositor) {
+        const black = blackInMargin(grab(desktop, rect), rect, desktop.docks());
+        assert.equal(black, 0, `${black} black pixels in the margin of ${JSON.stringify(rect)}`);
+      }
       // The window's last row of pixels and the desktop's first row below it.
       const edge = grab(desktop, { x: g.x + MARGIN, y: g.y + g.height - 1, width: g.width - 2 * MARGIN, height: 2 });
       const row = edge.length / 2;
