@@ -47,6 +47,8 @@ const KINDS = {
   openbox: { compositor: true, async start(desktop) { await Desktop.prototype.startSession.call(desktop); } },
   xfwm4: {
     compositor: true,
+    // Its status tray hosts status-notifier items, which it draws itself.
+    drawsTrayIcons: true,
     async start(desktop) {
       desktop.writeConfig("xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", XFCE_PANEL);
       // The panel keeps its settings in xfconfd, which a private bus does not start by itself.
@@ -103,6 +105,7 @@ class MatrixDesktop extends Desktop {
     if (!KINDS[kind]) throw new Error(`unknown desktop ${kind}`);
     this.kind = kind;
     this.compositor = KINDS[kind].compositor;
+    this.drawsTrayIcons = Boolean(KINDS[kind].drawsTrayIcons);
     // The desktop's own settings, apart from the test runner's and the program's user.
     this.home = fs.mkdtempSync(path.join(os.tmpdir(), `wc-desktop-${kind}-`));
   }
