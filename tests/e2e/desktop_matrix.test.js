@@ -105,9 +105,10 @@ function ownPixels(desktop, id) {
 
 // Pixels of a screen grab of `rect` that are black, in the window's transparent margin outside
 // the card's rounded corners (the margin bands and the corner squares behind the card's radius),
-// and outside the desktop's docks, which may well be black themselves.
-function blackInMargin(pixels, rect, docks) {
+// on screen and outside the desktop's docks, which may well be black themselves.
+function blackInMargin(pixels, rect, docks, screen) {
   const onDock = (x, y) => docks.some((d) => rect.x + x >= d.x && rect.x + x < d.x + d.width && rect.y + y >= d.y && rect.y + y < d.y + d.height);
+  const offScreen = (x, y) => rect.x + x < 0 || rect.y + y < 0 || rect.x + x >= screen.width || rect.y + y >= screen.height;
   const inMargin = (x, y) => {
     if (x < MARGIN || y < MARGIN || x >= rect.width - MARGIN || y >= rect.height - MARGIN) return true;
     // Behind a rounded corner of radius 24: the square's far corner pixels.
@@ -115,11 +116,11 @@ function blackInMargin(pixels, rect, docks) {
     const cy = y < MARGIN + 24 ? MARGIN + 24 : y >= rect.height - MARGIN - 24 ? rect.height - MARGIN - 24 : null;
     return cx !== null && cy !== null && Math.hypot(x + 0.5 - cx, y + 0.5 - cy) > 26;
   };
-  let black = 0;
+  const black = [];
   for (let y = 0; y < rect.height; y++)
     for (let x = 0; x < rect.width; x++) {
       const i = 3 * (y * rect.width + x);
-      if (inMargin(x, y) && !onDock(x, y) && pixels[i] + pixels[i + 1] + pixels[i + 2] < 12) black++;
+      if (inMargin(x, y) && !onDock(x, y) && !offScreen(x, y) && pixels[i] + pixels[i + 1] + pixels[i + 2] < 12) black.push([x, y]);
     }
   return black;
 }
@@ -197,8 +198,8 @@ for (const kind of kinds) {
       await sleep(500);
       const rect = { x: g.x, y: g.y, width: g.width, height: g.height };
       if (!desktop.compositor) {
-        const black = blackInMargin(grab(desktop, rect), rect, desktop.docks());
-        assert.equal(black, 0, `${black} black pixels in the margin of ${JSON.stringify(rect)}`);
+        const black = blackInMargin(grab(desktop, rect), rect, desktop.docks(), desktop.options);
+        assert.equal(black.length, 0, `${black.length} black pixels in the margin of ${JSON.stringify(rect)}, such as ${JSON.stringify(black.slice(0, 8))}`);
       }
       // The window's last row of pixels and the desktop's first row below it.
       const edge = grab(desktop, { x: g.x + MARGIN, y: g.y + g.height - 1, width: g.width - 2 * MARGIN, height: 2 });
