@@ -87,10 +87,11 @@ void apply(const Followed& entry)
     const int height = static_cast<int>(std::lround(widget->height() * ratio));
 
     // GTK's client-side decorations say so for their own shadows; xfwm4, mutter and kwin honour it.
-    const uint32_t extents[4] = {static_cast<uint32_t>(margin), static_cast<uint32_t>(margin),
-                                 static_cast<uint32_t>(margin), static_cast<uint32_t>(margin)};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, xcb::atom(connection, "_GTK_FRAME_EXTENTS"),
-                        XCB_ATOM_CARDINAL, 32, 4, extents);
+    // Only a change is written: kwin takes each write as new decorations and places the window anew.
+    const std::vector<uint32_t> extents(4, static_cast<uint32_t>(margin));
+    const xcb_atom_t frameExtents = xcb::atom(connection, "_GTK_FRAME_EXTENTS");
+    if (xcb::property32(connection, id, frameExtents) != extents)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, frameExtents, XCB_ATOM_CARDINAL, 32, 4, extents.data());
 
     const auto card = roundedCard(margin, margin, width - 2 * margin, height - 2 * margin, entry.radius * ratio);
     if (!card.empty())

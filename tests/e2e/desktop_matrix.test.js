@@ -32,7 +32,12 @@ const KNOWN = {
     drag: "now and then window.json keeps a place mutter moved the window away from",
     detach: "now and then the stopwatch window takes the focus when it is shown",
   },
-  kwin: { drag: "the program hears nothing of kwin's interactive move: window.json keeps the place before the drag" },
+  kwin: {
+    drag: "the program hears nothing of kwin's interactive move: window.json keeps the place before the drag",
+    // kwin hides the utility windows of a program that is not the active one, and the
+    // stopwatch window is the widget's utility window.
+    detach: "the stopwatch window stays hidden (iconic) while the program is not active",
+  },
 };
 
 const kinds = (process.env.WC_DESKTOPS || Object.keys(KINDS).join(",")).split(",").filter(Boolean);
