@@ -16,6 +16,7 @@ const {
 
 const GAP = 8;  // a snapped or newly placed card's distance from the work area's edges
 const LIGHT = "#d8d4cc";
+const DARK = "#1c2422";
 
 // Faults these desktops still show, each a real one left open: the test runs and reports, and
 // does not fail the run.
@@ -173,7 +174,7 @@ for (const kind of kinds) {
 
     before(async () => {
       desktop = await new MatrixDesktop(kind).start();
-      desktop.x(["xsetroot", "-solid", LIGHT]);
+      desktop.wallpaper(LIGHT);
     });
     after(async () => {
       await desktop.stop();
@@ -247,7 +248,9 @@ for (const kind of kinds) {
       fs.writeFileSync(path.join(user.dataFolder, "window.json"), JSON.stringify({ ...place, always_on_top: false, pocket_px: null, pocket_py: null }));
       app = await launch();
       await settledAndSaved(app, user);
-      for (let run = 1; run <= 3; run++) {
+      for (let run = 1; run <= 4; run++) {
+        // On a light wallpaper and on a dark one.
+        if (run === 3) desktop.wallpaper(DARK);
         const before = mappedWindows(desktop, app);
         const at = iconOf();
         desktop.x(["xdotool", "mousemove", String(Math.round(at.x)), String(Math.round(at.y)), "click", "1"]);
@@ -257,12 +260,13 @@ for (const kind of kinds) {
         assert.ok(overlap(rect, card(app.geometry(WIDGET))), `run ${run}: the menu ${JSON.stringify(rect)} does not open over the card`);
         const own = ownPixels(desktop, menu);
         const screen = grab(desktop, rect);
-        if (run === 1) shot(desktop, `${kind}-menu`);
+        if (run === 1 || run === 3) shot(desktop, `${kind}-menu-${run === 1 ? "light" : "dark"}`);
         const diff = differing(screen, own);
         assert.ok(diff < own.length / 3 / 100, `run ${run}: ${diff} of ${own.length / 3} pixels of the menu ${JSON.stringify(rect)} are not the menu's own`);
         desktop.x(["xdotool", "key", "Escape"]);
         await waitFor("the menu to close", () => !mappedWindows(desktop, app).includes(menu), 5000);
       }
+      desktop.wallpaper(LIGHT);
     });
 
     test("always on top keeps it off the task list; the hot key hides and shows it focused", async () => {

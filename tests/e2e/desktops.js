@@ -135,6 +135,12 @@ class MatrixDesktop extends Desktop {
     return file;
   }
 
+  // A plain wallpaper. xfwm4 and kwin paint their own black background over it: the desktop
+  // programs that would draw theirs (xfdesktop, plasmashell) are not run here.
+  wallpaper(colour) {
+    this.x(["xsetroot", "-solid", colour]);
+  }
+
   // The panel or bar has reserved its edge: in the published work area, or in a dock's strut
   // where the desktop publishes none.
   async waitForStrut() {
