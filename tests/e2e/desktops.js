@@ -71,10 +71,13 @@ const KINDS = {
   fluxbox: {
     compositor: false,
     async start(desktop) {
-      // Its default style sets a wallpaper through a helper that fails here and says so in a window.
-      const overlay = desktop.writeConfig("fluxbox/overlay", "background: none\n");
-      const init = desktop.writeConfig("fluxbox/init", `session.styleOverlay: ${overlay}\nsession.screen0.workspaces: 2\n`);
-      desktop.spawnSession("fluxbox", ["-rc", init]);
+      // Its default style sets a wallpaper through a helper that fails here and says so in a
+      // window: the helper is one that does nothing.
+      const helpers = path.join(desktop.home, "bin");
+      fs.mkdirSync(helpers, { recursive: true });
+      fs.writeFileSync(path.join(helpers, "fbsetbg"), "#!/bin/sh\nexit 0\n", { mode: 0o755 });
+      const init = desktop.writeConfig("fluxbox/init", "session.screen0.workspaces: 2\n");
+      desktop.spawnSession("fluxbox", ["-rc", init], { PATH: `${helpers}:${process.env.PATH}` });
       await desktop.waitForWindowManager();
       await desktop.waitForStrut();
     },
@@ -119,8 +122,8 @@ class MatrixDesktop extends Desktop {
                       XDG_DATA_HOME: path.join(this.home, ".local", "share"), NO_AT_BRIDGE: "1" });
   }
 
-  spawnSession(command, args) {
-    const child = spawn(command, args, { env: this.sessionEnv(), stdio: ["ignore", "ignore", "pipe"] });
+  spawnSession(command, args, extraEnv = {}) {
+    const child = spawn(command, args, { env: { ...this.sessionEnv(), ...extraEnv }, stdio: ["ignore", "ignore", "pipe"] });
     child.stderr.setEncoding("utf8");
     this.sessionLog = "";
     child.stderr.on("data", (d) => (this.sessionLog += d));
