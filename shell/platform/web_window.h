@@ -27,6 +27,7 @@ public:
         QString document;
         QString title;
         QSize initialSize;
+        int cardRadius = 0;  // the corner radius of the page's card, logical pixels
     };
 
     WebWindow(const Definition& definition, QWebEngineProfile* profile, PageBridge* bridge);
