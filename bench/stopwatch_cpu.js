@@ -9,6 +9,8 @@
 // Usage: node bench/stopwatch_cpu.js [seconds per figure] [rounds] [--threads]   (a round takes
 //   about 17 minutes: the hidden figure waits ten)
 //   --threads: also print which threads of the tree used the ticks of each figure.
+//   --quick: leaves out the figure of a widget hidden for ten minutes (a round then takes about
+//   four minutes).
 "use strict";
 const crypto = require("node:crypto");
 const fs = require("node:fs");
@@ -21,6 +23,7 @@ const { medianOf, cpuOver, threadTicks, stockClockInstalled, startStockClock, al
 
 const [SECONDS = 20, ROUNDS = 3] = process.argv.slice(2).filter((a) => !a.startsWith("--")).map(Number);
 const THREADS = process.argv.includes("--threads");
+const QUICK = process.argv.includes("--quick");
 const SETTLE_MS = 5000;
 const HIDDEN_SETTLE_MS = 600000;
 const WIDGET = "Harvella World Clock";
@@ -81,7 +84,7 @@ async function ours(desktop) {
     // those used five and a half minutes after their last task. A widget left hidden spends only
     // what comes after that.
     const settleMs = Math.max(0, hiddenAt + HIDDEN_SETTLE_MS - Date.now());
-    const hiddenLater = await cpu("ours, hidden a while", app.process.pid, { settleMs, seconds: 60 });
+    const hiddenLater = QUICK ? {} : await cpu("ours, hidden a while", app.process.pid, { settleMs, seconds: 60 });
     return { shown, hidden, hiddenLater };
   });
   const bus = await new DesktopBus({ screensavers: true }).start();

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build_packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
-  nlohmann-json3-dev libxcb1-dev libfreetype-dev libgtest-dev libgmock-dev librsvg2-bin
+  nlohmann-json3-dev libxcb1-dev libxcb-shape0-dev libxcb-xfixes0-dev libfreetype-dev libgtest-dev libgmock-dev librsvg2-bin
   python3 python3-fonttools python3-brotli
 )
 test_packages=(
@@ -18,6 +18,8 @@ test_packages=(
   dpkg-dev appstream lintian
   clang-14 libclang-rt-14-dev
   imagemagick
+  # The desktops of the end-to-end matrix.
+  xfwm4 xfce4-panel xfconf i3-wm fluxbox mutter kwin-x11
 )
 # The benchmarks also run the stock desktop clock beside the program.
 bench_packages=(gnome-clocks dbus-x11)

@@ -6,8 +6,9 @@
    bridge.js, drawn-box.js and row-reorder.js, whose globals it uses.
    The model never touches the DOM, so Node tests can require() this file. */
 
-// Under Node the earlier page scripts are modules: give this file the globals they provide.
-if (typeof module !== "undefined" && typeof zoneIds === "undefined") {
+// Under Node the earlier page scripts are modules: give this file the globals they provide
+// (every time: a test may have required only some of them first).
+if (typeof module !== "undefined") {
   Object.assign(
     globalThis,
     require("./cities.js"),

@@ -46,7 +46,11 @@ var pocketLaps = (function () {
     var laps = [];
     var head = rowOf(doc, "columnheader", ["Lap", "Split", "Total"]);
     head.classList.add("pocket-lap-head");
-    if (headControl) head.lastChild.insertBefore(headControl, head.lastChild.firstChild);
+    if (headControl) {
+      head.lastChild.insertBefore(headControl, head.lastChild.firstChild);
+      // The control has its own name: the column's is its label alone.
+      head.lastChild.setAttribute("aria-label", head.lastChild.textContent);
+    }
     head.setAttribute("aria-rowindex", "1");
     var area = doc.createElement("div");
     area.className = "pocket-laps-area";

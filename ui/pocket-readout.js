@@ -1,22 +1,29 @@
 /* The running stopwatch's digits, handed to the shell to draw over the page: each redraw of the
    page wakes the whole web engine, about 6 ms of CPU, 25 times a second. The page measures
-   where its digits stand and how they look, makes its own transparent and rewrites them only
-   once a second; the shell draws the same digits in the same places from the record's clock.
-   Anything that may move, cover, fade or restyle them (any change to the page outside the
-   digits, a toast, a resize, a scroll, a new record, the page hidden, the screen locked) takes
-   them back at once; they are handed over again once the page has been still for a while, so
-   that no transition is caught half-way. Where the shell cannot draw them, the page keeps drawing.
+   where its digits stand and how they look and then rewrites its own only once a second; the
+   shell covers them with the card's colour and draws the same digits in the same places from
+   its own stopwatch record, so a pause shows the moment the shell applies it. The page's digits
+   stay drawn beneath: whichever side changes first, no frame is left without digits or with two.
+   A pause, a lap or a reset leaves them with the shell, which stops or clears them itself.
+   Anything that moves or covers them (a panel, a toast, the page hidden, the screen locked)
+   takes them back at once; a new theme, size or opacity, which fade in from the look measured,
+   once the page has drawn. They are handed over again once the page has been still for a while
+   and the stopwatch runs, so that no transition is caught half-way. Where the shell cannot draw them (a card that is not opaque,
+   among others), the page keeps drawing.
    Classic script loaded before pocket.js; needs drawn-box.js. Only `pocketReadout` is global. */
 var pocketReadout = (function () {
   "use strict";
 
   // Longer than any transition of the pages (.3 s).
   const SETTLE_MS = 400;
-  // More than a frame of the page's.
+  // More than a frame of the page's reaching the screen.
   const HAND_BACK_MS = 50;
+  const HIDDEN_HAND_BACK_MS = 500;
   // Long timers fire at once in the engine: a later hand-over simply measures again.
   const LONGEST_WAIT_MS = 0x7fffffff;
   const HOUR_MS = 3600000;
+  // The page draws the digits around the moment the whole part gains a character.
+  const LONGER_GUARD_MS = 2000;
   const FACE = { family: "DM Sans", weight: "400", style: "normal" };
 
   // Milliseconds from `elapsed` until the whole part gains a digit: at one hour "00:00" becomes
@@ -34,17 +41,19 @@ var pocketReadout = (function () {
     return m ? [Number(m[1]), Number(m[2]), Number(m[3]), m[4] === undefined ? 1 : Number(m[4])] : null;
   }
 
-  const OFF = { on: false, opacity: 1, base: 0, since: 0, boxLeft: 0, boxTop: 0, wholeLefts: [0], wholeBaseline: 0, wholeSize: 1, wholeColour: [0, 0, 0, 0],
-    fractionLefts: [0], fractionBaseline: 0, fractionSize: 1, fractionColour: [0, 0, 0, 0] };
+  const OFF = { on: false, opacity: 1, boxLeft: 0, boxTop: 0, boxWidth: 0, boxHeight: 0, backdropLeft: 0, wholeLefts: [0], wholeBaseline: 0,
+    wholeSize: 1, wholeColour: [0, 0, 0, 0], fractionLefts: [0], fractionBaseline: 0, fractionSize: 1, fractionColour: [0, 0, 0, 0] };
 
-  // time: the readout; runs: its whole part and fraction, each a span holding one text node.
+  // time: the readout; runs: its whole part and fraction, each a span holding one text node;
+  // beside: the element right of the readout, with only the card's background between them.
   // hooks.invoke(command, args) -> promise of the answer; hooks.elapsed(record, now) -> ms;
   // hooks.changed() whenever who draws the digits changes.
-  function create(win, doc, time, runs, hooks) {
+  function create(win, doc, time, runs, beside, hooks) {
     let record = null;
-    let running = false;
-    let byShell = false; // the page's digits are transparent and slow
+    let inSight = false; // the section shown in a visible page on an unlocked screen
+    let byShell = false; // the page's digits are slow
     let shellOn = false; // the shell was last told to draw
+    let placed = ""; // what it was told, to know whether a change moved the digits
     let generation = 0;
     let settleTimer = 0;
     let longerTimer = 0;
@@ -107,39 +116,55 @@ var pocketReadout = (function () {
 
     function placeNow() {
       const box = drawnBox(time);
-      const place = { on: true, opacity: opacityOf(time), base: record.base, since: record.since, boxLeft: box.left, boxTop: box.top };
+      const next = beside ? drawnBox(beside).left : box.right + 8;
+      const place = { on: true, opacity: opacityOf(time), boxLeft: box.left, boxTop: box.top, boxWidth: box.right - box.left,
+        boxHeight: box.bottom - box.top, backdropLeft: (box.right + Math.max(box.right, next)) / 2 };
       if (!measure(runs[0], "whole", place) || !measure(runs[1], "fraction", place)) return null;
       return place;
     }
 
-    function takeBack() {
+    // Two frames of the page and a little more for the screen; a hidden page has no frames.
+    function afterDrawn(then) {
+      let done = false;
+      const once = () => {
+        if (!done) then((done = true));
+      };
+      win.requestAnimationFrame(() => win.requestAnimationFrame(() => win.setTimeout(once, HAND_BACK_MS)));
+      win.setTimeout(once, HIDDEN_HAND_BACK_MS);
+    }
+
+    // `whenDrawn`: the shell stops once the page has drawn its own digits anew (after a pause,
+    // say: the shell shows the paused time already). Otherwise it stops at once: the digits are
+    // moving or changing their look, and the shell's would be left behind.
+    function takeBack(whenDrawn) {
       if (byShell) {
         byShell = false;
-        time.classList.remove("by-shell");
+        delete time.dataset.drawnBy;
         hooks.changed();
       }
-      if (shellOn) {
-        shellOn = false;
-        // The shell stops once the page has drawn its own digits again: the two overlap for a
-        // frame rather than leave a gap. A timer, not a frame callback: a hidden page has none.
-        win.setTimeout(() => {
-          if (!shellOn) send(OFF);
-        }, HAND_BACK_MS);
-      }
+      if (!shellOn) return;
+      shellOn = false;
+      if (whenDrawn) afterDrawn(() => {
+        if (!shellOn) send(OFF);
+      });
+      else send(OFF);
     }
 
     function handOver() {
-      if (!running || byShell || covered() || !runs.every(ownFace)) return;
+      if (!inSight || !record.running || byShell || covered() || !runs.every(ownFace) || opacityOf(time) < 1) return;
       if (doc.fonts && doc.fonts.status !== "loaded") return;
+      if (untilLonger(hooks.elapsed(record, Date.now())) < LONGER_GUARD_MS) return;
       const place = placeNow();
       if (!place) return;
       const asked = generation;
       shellOn = true;
+      placed = JSON.stringify(place);
       send(place).then((answer) => {
         if (asked !== generation || !shellOn) return;
         if (answer && answer.drawing === true) {
           byShell = true;
-          time.classList.add("by-shell");
+          // Says who draws to whoever inspects the page; nothing is styled by it.
+          time.dataset.drawnBy = "shell";
           hooks.changed();
         } else {
           shellOn = false;
@@ -148,38 +173,70 @@ var pocketReadout = (function () {
     }
 
     // Something changed: the page draws now, and hands over again once all is still.
-    function restart() {
+    function restart(whenDrawn) {
       generation++;
-      takeBack();
+      takeBack(whenDrawn === true);
       win.clearTimeout(settleTimer);
+      if (inSight && record && record.running) settleTimer = win.setTimeout(handOver, SETTLE_MS);
+      watchLonger();
+    }
+
+    // The page draws the readout around the moment its whole part gains a character, which the
+    // shell's measured places cannot hold.
+    function watchLonger() {
       win.clearTimeout(longerTimer);
-      if (!running) return;
-      settleTimer = win.setTimeout(handOver, SETTLE_MS);
-      const elapsed = hooks.elapsed(record, Date.now());
-      longerTimer = win.setTimeout(restart, Math.min(untilLonger(elapsed), LONGEST_WAIT_MS));
+      if (!inSight || !record || !record.running) return;
+      const until = untilLonger(hooks.elapsed(record, Date.now()));
+      longerTimer = until < LONGER_GUARD_MS ? win.setTimeout(restart, until + 1)
+        : win.setTimeout(() => restart(true), Math.min(until - LONGER_GUARD_MS + 1, LONGEST_WAIT_MS));
+    }
+
+    // Whether the digits the shell draws still stand where and as they did.
+    function stillPlaced() {
+      if (!shellOn || covered()) return false;
+      const place = placeNow();
+      return !!place && JSON.stringify(place) === placed;
     }
 
     // Changes to the digits themselves (the page's own ticks, the hand-over) are no news, nor
     // are values written again unchanged (the board rewrites its rows' labels every 20 s).
     function news(m) {
-      if (time.contains(m.target)) return false;
+      if (m.attributeName === "data-drawn-by") return false;
+      if (time.contains(m.target) && m.type !== "attributes") return false;
       if (m.type === "attributes") return m.oldValue !== m.target.getAttribute(m.attributeName);
       if (m.type === "characterData") return m.oldValue !== m.target.data;
       return true;
     }
+    // A new attribute on the readout or above it may restyle it (a theme, a size, an opacity)
+    // over a transition that starts from the look measured; a class is judged by where the
+    // digits then stand.
+    function restyles(m) {
+      return m.type === "attributes" && m.attributeName !== "class" && !m.attributeName.startsWith("aria-") && m.target.contains(time);
+    }
+    // Elsewhere (the board's minute, a lap added below, the status line), the digits stay with
+    // the shell while they stand where they stood.
     new win.MutationObserver((mutations) => {
-      if (mutations.some(news)) restart();
+      const changed = mutations.filter(news);
+      if (!changed.length) return;
+      if (!stillPlaced()) restart();
+      else if (changed.some(restyles)) restart(true);
     }).observe(doc.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeOldValue: true, characterDataOldValue: true });
-    win.addEventListener("resize", restart);
-    doc.addEventListener("scroll", restart, { capture: true, passive: true });
-    if (doc.fonts) doc.fonts.addEventListener("loadingdone", restart);
+    // The window grows with a lap, the lap list scrolls: the digits stay where they are.
+    const unlessStill = () => {
+      if (!stillPlaced()) restart();
+    };
+    win.addEventListener("resize", unlessStill);
+    doc.addEventListener("scroll", unlessStill, { capture: true, passive: true });
+    if (doc.fonts) doc.fonts.addEventListener("loadingdone", () => restart());
 
     return {
-      // The record drawn and whether its readout runs in sight.
-      follow(next, runsInSight) {
+      // The record drawn and whether the readout is in sight. The shell draws from its own
+      // record: a pause, a lap or a reset changes nothing here while the digits stand still.
+      follow(next, inSightNow) {
         record = next;
-        running = runsInSight && next.running;
-        restart();
+        inSight = inSightNow;
+        if (inSight && stillPlaced()) watchLonger();
+        else restart();
       },
       drawnByShell() {
         return byShell;

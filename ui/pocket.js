@@ -252,7 +252,7 @@ var pocketPanel = (function () {
     copyButton.setAttribute("aria-label", "Copy laps");
     copyButton.innerHTML = icon("copy");
     var shellReadout = win.pocketReadout ? win.pocketReadout.create(win, doc, time,
-      [section.querySelector(".pocket-whole"), section.querySelector(".pocket-cs")],
+      [section.querySelector(".pocket-whole"), section.querySelector(".pocket-cs")], section.querySelector(".pocket-controls"),
       { invoke: call, elapsed: elapsed, changed: followSight }) : null;
     var lapList = pocketLaps.create(doc, lapsBox, function (ms) {
       var parts = format(ms);
@@ -281,9 +281,13 @@ var pocketPanel = (function () {
       time.classList.toggle("long", parts[0].length > 5);
     }
 
-    function shouldRun() {
+    function inSight() {
       var locked = win.screenLock && win.screenLock.locked;
-      return doc.visibilityState !== "hidden" && !locked && !section.hidden && state.running;
+      return doc.visibilityState !== "hidden" && !locked && !section.hidden;
+    }
+
+    function shouldRun() {
+      return inSight() && state.running;
     }
 
     // The page ticks slowly while the shell draws the digits.
@@ -323,7 +327,7 @@ var pocketPanel = (function () {
 
       tick();
       syncTimer();
-      if (shellReadout) shellReadout.follow(state, shouldRun());
+      if (shellReadout) shellReadout.follow(state, inSight());
     }
 
     function accept(record) {
@@ -386,7 +390,7 @@ var pocketPanel = (function () {
     }
     function followSightAndShell() {
       followSight();
-      if (shellReadout) shellReadout.follow(state, shouldRun());
+      if (shellReadout) shellReadout.follow(state, inSight());
     }
     doc.addEventListener("visibilitychange", followSightAndShell);
     if (win.screenLock) win.screenLock.follow(followSightAndShell);

@@ -1,5 +1,7 @@
 #include "core/pocket_readout.h"
 
+#include "core/pocket_actions.h"
+
 #include <cmath>
 #include <cstdio>
 #include <tuple>
@@ -55,22 +57,6 @@ std::variant<Run, std::string> runFrom(const nlohmann::json& args, const std::st
     return run;
 }
 
-// A whole number of milliseconds as JSON gives it, or nothing.
-std::optional<std::uint64_t> millisecondsFrom(const nlohmann::json& value)
-{
-    if (value.is_number_unsigned())
-        return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
-        return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    // Page numbers are doubles; a whole one up to 2^53 is exact.
-    if (value.is_number_float()) {
-        const double ms = value.get<double>();
-        if (within(ms, 0, 9007199254740992.0) && std::floor(ms) == ms)
-            return static_cast<std::uint64_t>(ms);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 Text textOf(std::uint64_t elapsedMs)
@@ -84,11 +70,9 @@ Text textOf(std::uint64_t elapsedMs)
     return {std::move(whole), "." + two(hundredths % 100)};
 }
 
-std::optional<Text> Place::textAt(std::uint64_t nowMs) const
+std::optional<Text> Place::textAt(const Pocket& record, std::uint64_t nowMs) const
 {
-    // A page clock ahead of this one shows the banked time until it catches up, as the page does.
-    const std::uint64_t elapsed = base + (nowMs > since ? nowMs - since : 0);
-    Text text = textOf(elapsed);
+    Text text = textOf(elapsedAt(record, nowMs));
     if (text.whole.size() != whole.lefts.size() || text.fraction.size() != fraction.lefts.size())
         return std::nullopt;
     return text;
@@ -101,8 +85,14 @@ std::variant<Place, std::string> placeFrom(const nlohmann::json& args)
     place.opacity = args.at("opacity").get<double>();
     place.boxLeft = args.at("boxLeft").get<double>();
     place.boxTop = args.at("boxTop").get<double>();
-    if (!within(place.boxLeft, -kMaxCoordinate, kMaxCoordinate) || !within(place.boxTop, -kMaxCoordinate, kMaxCoordinate))
-        return std::string("\"boxLeft\" and \"boxTop\" of \"place_readout\" must be finite and within the screen's reach.");
+    place.boxWidth = args.at("boxWidth").get<double>();
+    place.boxHeight = args.at("boxHeight").get<double>();
+    place.backdropLeft = args.at("backdropLeft").get<double>();
+    for (double coordinate : {place.boxLeft, place.boxTop, place.backdropLeft})
+        if (!within(coordinate, -kMaxCoordinate, kMaxCoordinate))
+            return std::string("\"boxLeft\", \"boxTop\" and \"backdropLeft\" of \"place_readout\" must be finite and within the screen's reach.");
+    if (!within(place.boxWidth, 0, kMaxCoordinate) || !within(place.boxHeight, 0, kMaxCoordinate))
+        return std::string("\"boxWidth\" and \"boxHeight\" of \"place_readout\" must be finite, not negative and within the screen's reach.");
     if (!within(place.opacity, 0, 1))
         return std::string("\"opacity\" of \"place_readout\" must be from 0 to 1.");
     for (auto [name, run, maxLength] : {std::tuple{"whole", &place.whole, kMaxWholeLength},
@@ -112,12 +102,6 @@ std::variant<Place, std::string> placeFrom(const nlohmann::json& args)
             return *problem;
         *run = std::get<Run>(std::move(checked));
     }
-    const auto base = millisecondsFrom(args.at("base"));
-    const auto since = millisecondsFrom(args.at("since"));
-    if (!base || !since)
-        return std::string("\"base\" and \"since\" of \"place_readout\" must be whole milliseconds, not negative.");
-    place.base = *base;
-    place.since = *since;
     return place;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "core/pocket.h"
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,6 +12,7 @@
 // The running stopwatch's readout, drawn by the program over the page: each redraw of the page
 // wakes the whole web engine, about 6 ms of CPU, 25 times a second. The page says where its two
 // runs of digits are and how they look, and hands the drawing back whenever anything else moves.
+// The time drawn is the program's own record's, so an action shows the moment it is applied.
 namespace readout {
 
 inline constexpr int kTickMs = 40;
@@ -44,17 +46,25 @@ struct Place {
     Run whole;
     Run fraction;
     // The readout's own box, which the page's engine draws as a layer on whole device pixels.
+    // The program covers it with the card's own colours before drawing its digits, so whatever
+    // the page still shows there never shows through.
     double boxLeft = 0;
     double boxTop = 0;
-    double opacity = 1;        // the readout's, its ancestors' included
-    std::uint64_t base = 0;    // the stopwatch record's banked milliseconds
-    std::uint64_t since = 0;   // and the wall-clock start of its current run
+    double boxWidth = 0;
+    double boxHeight = 0;
+    // A column beside the readout, as tall as its box, where only the card's background shows.
+    double backdropLeft = 0;
+    double opacity = 1;  // the readout's, its ancestors' included
     bool on = false;
     bool operator==(const Place&) const = default;
 
-    // The text to draw at a wall-clock time, or nothing once the whole part has another length
-    // than the one measured (past an hour, say): the page then draws again and measures anew.
-    std::optional<Text> textAt(std::uint64_t nowMs) const;
+    // Only an opaque readout can be covered: at a lower opacity the page's pixels beneath would
+    // show through, so the page keeps drawing its digits.
+    bool drawable() const { return on && opacity >= 1; }
+
+    // The text to draw for a record at a wall-clock time, or nothing once the whole part has
+    // another length than the one measured (past an hour, say): the page measures anew first.
+    std::optional<Text> textAt(const Pocket& record, std::uint64_t nowMs) const;
 };
 
 // The place in a `place_readout` call whose arguments the command table has type-checked, or

@@ -76,3 +76,9 @@ bool PocketStore::detached() const
     const std::lock_guard lock(mutex_);
     return !broken_ && record_.enabled && record_.mode == PocketMode::Detached;
 }
+
+Pocket PocketStore::current() const
+{
+    const std::lock_guard lock(mutex_);
+    return broken_ ? Pocket{} : record_;
+}

@@ -51,6 +51,9 @@ public:
     // store is broken.
     bool detached() const;
 
+    // The record as last committed (the default one once the store is broken).
+    Pocket current() const;
+
     const QString& path() const { return path_; }
 
 private:

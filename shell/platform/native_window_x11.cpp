@@ -1,5 +1,6 @@
 #include "platform/native_window.h"
 
+#include "platform/dock_struts.h"
 #include "platform/xcb_support.h"
 
 #include <QAbstractNativeEventFilter>
@@ -240,8 +241,9 @@ std::optional<QRect> workArea(const QRect& screenBounds)
     const auto areas = xcb::property32(connection, root, xcb::atom(connection, "_NET_WORKAREA"));
     const auto current = xcb::property32(connection, root, xcb::atom(connection, "_NET_CURRENT_DESKTOP"));
     const std::size_t desktop = current.empty() ? 0 : current[0];
+    // Tiling window managers publish none, and leave the docks' own word.
     if (areas.size() < 4 * (desktop + 1))
-        return std::nullopt;
+        return workAreaFromDocks(screenBounds);
     const uint32_t* area = &areas[4 * desktop];
     const QRect workArea = QRect(static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
                                  static_cast<int>(area[3])) &

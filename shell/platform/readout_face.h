@@ -22,8 +22,9 @@ public:
         QPoint offset;    // of its top left from the pen on the baseline, in device pixels
     };
     // A readout character ('0' to '9' as tabular figures, ':' or '.') at a size in device
-    // pixels, its pen `quarters` quarter pixels right of a whole pixel.
-    Glyph glyph(char c, double pixelSize, int quarters) const;
+    // pixels, its pen `quarters` quarter pixels right of a whole pixel; `hinted` as the page's
+    // engine draws at a screen scale of 1 (at any other scale it leaves hinting off).
+    Glyph glyph(char c, double pixelSize, int quarters, bool hinted) const;
 
 private:
     struct Font;

@@ -24,7 +24,8 @@ QByteArray servedFont()
 }  // namespace
 
 // On Linux the page's engine draws text with FreeType, hinted up and down only ("slight", the
-// desktop's usual setting) and placed at quarter pixels across: so does this.
+// desktop's usual setting) and placed at quarter pixels across; at a screen scale other than 1 it
+// places glyphs at quarter pixels without hinting them: so does this.
 struct ReadoutFace::Font {
     QByteArray data;  // FreeType reads the face from it for as long as the face lives
     FT_Library library = nullptr;
@@ -80,7 +81,7 @@ bool ReadoutFace::usable() const
     return font_->usable;
 }
 
-ReadoutFace::Glyph ReadoutFace::glyph(char c, double pixelSize, int quarters) const
+ReadoutFace::Glyph ReadoutFace::glyph(char c, double pixelSize, int quarters, bool hinted) const
 {
     if (!font_->usable)
         return {};
@@ -88,7 +89,7 @@ ReadoutFace::Glyph ReadoutFace::glyph(char c, double pixelSize, int quarters) co
     const FT_UInt index = c >= '0' && c <= '9' ? font_->firstTwin + static_cast<FT_UInt>(c - '0')
                                                : FT_Get_Char_Index(face, static_cast<FT_ULong>(static_cast<unsigned char>(c)));
     if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(pixelSize * 64)), 72, 72) != 0 ||
-        FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        FT_Load_Glyph(face, index, (hinted ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING) | FT_LOAD_NO_BITMAP) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return {};
     FT_Outline_Translate(&face->glyph->outline, quarters * 16, 0);
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)

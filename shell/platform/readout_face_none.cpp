@@ -11,7 +11,7 @@ bool ReadoutFace::usable() const
     return false;
 }
 
-ReadoutFace::Glyph ReadoutFace::glyph(char, double, int) const
+ReadoutFace::Glyph ReadoutFace::glyph(char, double, int, bool) const
 {
     return {};
 }

@@ -2,20 +2,9 @@
 
 #include <QDateTime>
 #include <QPainter>
+#include <QQuickWidget>
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-QRectF boundsOf(const readout::Run& run)
-{
-    const auto [lowest, highest] = std::minmax_element(run.lefts.begin(), run.lefts.end());
-    // Generous: a glyph of this font stays within its size around its pen and baseline.
-    return QRectF(QPointF(*lowest - run.size / 4, run.baseline - run.size * 1.1),
-                  QPointF(*highest + run.size * 1.1, run.baseline + run.size * 0.4));
-}
-
-}  // namespace
 
 ReadoutOverlay::ReadoutOverlay(QWidget* view)
     : QWidget(view)
@@ -25,31 +14,72 @@ ReadoutOverlay::ReadoutOverlay(QWidget* view)
     hide();
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(readout::kTickMs);
-    connect(&timer_, &QTimer::timeout, this, [this] { update(area_); });
+    connect(&timer_, &QTimer::timeout, this, [this] { update(area()); });
 }
 
 bool ReadoutOverlay::place(const readout::Place& place)
 {
     place_ = place;
-    if (place_.on && !face_)
+    if (place_.drawable() && !face_)
         face_ = std::make_unique<ReadoutFace>();
     if (!face_ || !face_->usable())
         place_.on = false;
-    if (place_.on) {
-        // The whole view, so that device pixels here are the page's; a tick repaints the digits' area only.
+    if (place_.drawable()) {
+        const double ratio = devicePixelRatioF();
+        patch_ = QRect(QPoint(static_cast<int>(std::floor(place_.boxLeft * ratio)), static_cast<int>(std::floor(place_.boxTop * ratio))),
+                       QPoint(static_cast<int>(std::ceil((place_.boxLeft + place_.boxWidth) * ratio)) - 1,
+                              static_cast<int>(std::ceil((place_.boxTop + place_.boxHeight) * ratio)) - 1));
+        if (!takeBackdrop())
+            place_.on = false;
+    }
+    if (place_.drawable()) {
+        // The whole view, so that device pixels here are the page's; a tick repaints the patch only.
         setGeometry(parentWidget()->rect());
-        area_ = boundsOf(place_.whole).united(boundsOf(place_.fraction)).toAlignedRect();
         // The view makes its page's widget when it needs one: stay above whatever it made.
         raise();
     }
-    setVisible(place_.on);
-    follow();
-    return place_.on;
+    setVisible(place_.drawable());
+    update(area());
+    keepTicking();
+    return place_.drawable();
 }
 
-void ReadoutOverlay::follow()
+QRect ReadoutOverlay::area() const
 {
-    if (place_.on && isVisible())
+    const double ratio = devicePixelRatioF();
+    return QRectF(patch_.left() / ratio, patch_.top() / ratio, patch_.width() / ratio, patch_.height() / ratio).toAlignedRect();
+}
+
+bool ReadoutOverlay::takeBackdrop()
+{
+    // The page's widget as last drawn: a column beside the digits holds the card's colour for
+    // each row of the box (its background changes downwards only).
+    auto* page = parentWidget()->findChild<QQuickWidget*>();
+    if (!page || patch_.isEmpty())
+        return false;
+    const QImage drawn = page->grabFramebuffer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int column = static_cast<int>(std::lround(place_.backdropLeft * devicePixelRatioF()));
+    if (column < 0 || column >= drawn.width() || patch_.top() < 0 || patch_.bottom() >= drawn.height())
+        return false;
+    backdrop_ = QImage(patch_.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int row = 0; row < patch_.height(); ++row) {
+        const QRgb colour = drawn.pixel(column, patch_.top() + row);
+        auto* line = reinterpret_cast<QRgb*>(backdrop_.scanLine(row));
+        std::fill(line, line + patch_.width(), colour);
+    }
+    return true;
+}
+
+void ReadoutOverlay::follow(const Pocket& record)
+{
+    record_ = record;
+    update(area());
+    keepTicking();
+}
+
+void ReadoutOverlay::keepTicking()
+{
+    if (place_.drawable() && record_.running && isVisible())
         timer_.start();
     else
         timer_.stop();
@@ -57,26 +87,34 @@ void ReadoutOverlay::follow()
 
 void ReadoutOverlay::paintEvent(QPaintEvent*)
 {
-    if (!place_.on)
+    if (!place_.drawable())
         return;
-    const auto text = place_.textAt(static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
+    const auto text = place_.textAt(record_, static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
+    // Without digits that fit, the card alone would be a blank readout: the page's show instead.
     if (!text)
         return;
+    QImage frame = backdrop_;
+    {
+        QPainter painter(&frame);
+        drawRun(painter, text->whole, place_.whole, whole_);
+        drawRun(painter, text->fraction, place_.fraction, fraction_);
+    }
+    frame.setDevicePixelRatio(devicePixelRatioF());
     QPainter painter(this);
-    drawRun(painter, text->whole, place_.whole, whole_);
-    drawRun(painter, text->fraction, place_.fraction, fraction_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(patch_.topLeft()) / devicePixelRatioF(), frame);
 }
 
 void ReadoutOverlay::drawRun(QPainter& painter, const std::string& text, const readout::Run& run, Glyphs& glyphs)
 {
     // The page's engine draws the readout as a layer on whole device pixels, and the glyphs in it
-    // on whole pixels down and at quarter pixels across.
+    // on whole pixels down and at quarter pixels across. `painter` draws on the patch, in device pixels.
     const double ratio = devicePixelRatioF();
-    const double layerLeft = std::round(place_.boxLeft * ratio);
-    const double layerTop = std::round(place_.boxTop * ratio);
+    const double layerLeft = std::round(place_.boxLeft * ratio) - patch_.left();
+    const double layerTop = std::round(place_.boxTop * ratio) - patch_.top();
     const double baseline = layerTop + std::round((run.baseline - place_.boxTop) * ratio);
     const readout::Colour& c = run.colour;
-    const QColor colour(c.red, c.green, c.blue, qRound(255 * c.alpha * place_.opacity));
+    const QColor colour(c.red, c.green, c.blue, qRound(255 * c.alpha));
     if (glyphs.pixelSize != run.size * ratio || glyphs.colour != colour)
         glyphs = {run.size * ratio, colour, {}};
     for (std::size_t i = 0; i < text.size() && i < run.lefts.size(); ++i) {
@@ -86,7 +124,7 @@ void ReadoutOverlay::drawRun(QPainter& painter, const std::string& text, const r
         const int key = text[i] * 4 + quarters;
         auto made = glyphs.made.find(key);
         if (made == glyphs.made.end()) {
-            ReadoutFace::Glyph glyph = face_->glyph(text[i], glyphs.pixelSize, quarters);
+            ReadoutFace::Glyph glyph = face_->glyph(text[i], glyphs.pixelSize, quarters, ratio == 1);
             QImage image(glyph.coverage.size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(colour);
             if (!glyph.coverage.isNull()) {
@@ -94,23 +132,22 @@ void ReadoutOverlay::drawRun(QPainter& painter, const std::string& text, const r
                 mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
                 mask.drawImage(0, 0, glyph.coverage);
             }
-            image.setDevicePixelRatio(ratio);
             made = glyphs.made.insert(key, {image, glyph.offset});
         }
         if (made->first.isNull())
             continue;
-        painter.drawImage(QPointF(whole + made->second.x(), baseline + made->second.y()) / ratio, made->first);
+        painter.drawImage(QPointF(whole + made->second.x(), baseline + made->second.y()), made->first);
     }
 }
 
 void ReadoutOverlay::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    follow();
+    keepTicking();
 }
 
 void ReadoutOverlay::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    follow();
+    keepTicking();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/pocket.h"
 #include "core/pocket_readout.h"
 #include "platform/readout_face.h"
 
@@ -13,12 +14,17 @@
 // the whole web engine, about 6 ms of CPU 25 times a second; repainting the digits here costs a
 // fraction of that. The page says where its digits are and how they look, and takes them back
 // whenever anything else changes; the digits also rest while the window is hidden.
+// The digits are drawn on the card's own background, so the page's digits beneath (which it
+// keeps for assistive technology and for the moment it takes them back) never show through:
+// handing over and back needs no agreement on the frame in which each side changes.
 class ReadoutOverlay : public QWidget {
 public:
     explicit ReadoutOverlay(QWidget* view);  // a child of the view, drawn above its page
 
     // Whether the program now draws the readout.
     bool place(const readout::Place& place);
+    // The stopwatch as the program has just applied it: a pause shows at once, never a later time.
+    void follow(const Pocket& record);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,11 +40,15 @@ private:
         QHash<int, std::pair<QImage, QPoint>> made;  // by character and quarter
     };
     void drawRun(QPainter& painter, const std::string& text, const readout::Run& run, Glyphs& glyphs);
-    void follow();
+    bool takeBackdrop();
+    QRect area() const;  // the patch, in the view
+    void keepTicking();
 
     std::unique_ptr<ReadoutFace> face_;  // made when first needed: most runs never need it
     readout::Place place_;
-    QRect area_;  // the digits', in the view
+    Pocket record_;
+    QRect patch_;     // the readout's box in device pixels, whole pixels outward
+    QImage backdrop_; // the card under the box as the page drew it, without digits
     Glyphs whole_;
     Glyphs fraction_;
     QTimer timer_;

@@ -50,6 +50,10 @@ void Shell::start()
     pocket_ = std::make_unique<PocketService>(*pocketStore_, widget_, [this](const Pocket& pocket, const std::string& recordJson) {
         if (!host_)
             return;
+        // The drawn digits follow the action before any page hears of it: a pause never shows a later time.
+        for (const std::string_view label : {kMainWindow, kPocketWindow})
+            if (WebWindow* view = windows_.find(label))
+                view->followPocket(pocket);
         if (pocket.enabled && pocket.mode == PocketMode::Detached)
             createStopwatchWindow();
         host_->broadcast(QStringLiteral("pocket:state"), recordJson);
@@ -68,7 +72,10 @@ void Shell::start()
                                                   [this] { return screenLocked_; },
                                                   [this](const std::string& window, const readout::Place& place) {
                                                       WebWindow* view = windows_.find(window);
-                                                      return view && view->placeReadout(place);
+                                                      if (!view)
+                                                          return false;
+                                                      view->followPocket(pocketStore_->current());
+                                                      return view->placeReadout(place);
                                                   },
                                                   steadyClockMs,
                                                   [this](const std::string& window) {

@@ -2,6 +2,8 @@
 
 #include "core/app_identity.h"
 #include "core/command_arguments.h"
+#include "core/placement.h"
+#include "platform/card_outline.h"
 #include "platform/page_bridge.h"
 #include "platform/qt_window_system.h"
 #include "platform/ui_scheme.h"
@@ -16,9 +18,9 @@ namespace {
 
 const WebWindow::Definition kDefinitions[] = {
     {QStringLiteral("main"), QStringLiteral("index.html"), QString::fromUtf8(app::kProductName.data()),
-     QSize(384, 600)},
+     QSize(384, 600), 24},
     {QStringLiteral("pocket"), QStringLiteral("pocket.html"), QString::fromUtf8(app::kStopwatchTitle.data()),
-     QSize(348, 185)},
+     QSize(348, 185), 18},
 };
 
 PageBridge::Answer answer(const CommandResult& result)
@@ -82,6 +84,7 @@ void WebHost::createWindow(const QString& label)
     connect(window.get(), &WebWindow::menuRequested, this, &WebHost::menuRequested);
     connect(window.get(), &WebWindow::shown, this, [this, label] { emit shown(label); });
     windowSystem_.add(window.get());
+    card_outline::follow(*window, kCardMargin, definition->cardRadius);
     window->loadDocument();
     windows_.push_back(std::move(window));
 }

@@ -7,7 +7,10 @@
 #include "platform/ui_scheme.h"
 #include "platform/window_hints.h"
 
+#include <QChildEvent>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QWindow>
 #include <utility>
 
@@ -76,6 +79,33 @@ void WebWindow::placePulse(const pulse::Place& place)
 bool WebWindow::placeReadout(const readout::Place& place)
 {
     return readout_->place(place);
+}
+
+void WebWindow::followPocket(const Pocket& record)
+{
+    readout_->follow(record);
+}
+
+bool WebWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A widget has no page zoom: a zoomed card would overflow its fixed-size window and leave
+    // the program's drawings beside what they belong to.
+    if (event->type() == QEvent::Wheel && static_cast<QWheelEvent*>(event)->modifiers().testFlag(Qt::ControlModifier))
+        return true;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers().testFlag(Qt::ControlModifier) &&
+            (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus || key->key() == Qt::Key_Equal || key->key() == Qt::Key_0))
+            return true;
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+void WebWindow::childEvent(QChildEvent* event)
+{
+    QWebEngineView::childEvent(event);
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
 }
 
 void WebWindow::closeEvent(QCloseEvent* event)

@@ -2,6 +2,8 @@
 
 #include <QWebEngineView>
 
+#include "core/pocket.h"
+
 class QWebEngineProfile;
 class QWebChannel;
 class PageBridge;
@@ -25,6 +27,7 @@ public:
         QString document;
         QString title;
         QSize initialSize;
+        int cardRadius = 0;  // the corner radius of the page's card, logical pixels
     };
 
     WebWindow(const Definition& definition, QWebEngineProfile* profile, PageBridge* bridge);
@@ -35,6 +38,7 @@ public:
     void setVisible(bool visible) override;
     void placePulse(const pulse::Place& place);
     bool placeReadout(const readout::Place& place);  // whether the program draws it
+    void followPocket(const Pocket& record);
 
 signals:
     void closeRequested();
@@ -46,6 +50,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;  // the page's widget gets the filter
 
 private:
     QString label_;

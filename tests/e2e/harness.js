@@ -86,9 +86,16 @@ class Desktop {
     if (dpi !== 96) {
       spawnSync("xrdb", ["-merge"], { input: `Xft.dpi: ${dpi}\n`, env: this.env() });
     }
+    await this.startSession();
+    return this;
+  }
+
+  // The window manager, its compositor and its tray host: openbox, xcompmgr and trayer here.
+  async startSession() {
+    const { height } = this.options;
     this.spawnChild("openbox", ["--sm-disable"]);
     this.spawnChild("xcompmgr", []);
-    await waitFor("the window manager", () => this.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"));
+    await this.waitForWindowManager();
     if (this.options.tray) {
       this.startTray();
       // A program started before the panel's strut reaches the work area would place itself
@@ -96,7 +103,10 @@ class Desktop {
       // a strut that never comes is theirs to report.
       await waitFor("the tray's strut in the work area", () => this.workAreaHeight() < height, 10000).catch(() => {});
     }
-    return this;
+  }
+
+  waitForWindowManager() {
+    return waitFor("the window manager", () => this.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"));
   }
 
   async startBus() {
@@ -253,12 +263,14 @@ class App {
     return xpropText(this.desktop.x(["xprop", "-id", id, "_NET_WM_NAME"]), "_NET_WM_NAME");
   }
 
-  // X window id of a window by its exact title, among the program's windows that have a real size.
+  // X window id of a window by its exact title, among the program's windows that have a real size:
+  // the tray icon's small window carries the product's name too.
   windowId(title) {
     for (const id of this.windowIds()) {
       if (this.netWmName(id) !== title) continue;
       const info = this.desktop.x(["xwininfo", "-id", id]);
-      if (/Width: (\d+)/.exec(info) && Number(/Width: (\d+)/.exec(info)[1]) > 10) return id;
+      // Wider than a tray icon, which a panel may dock with the same title.
+      if (/Width: (\d+)/.exec(info) && Number(/Width: (\d+)/.exec(info)[1]) > 64) return id;
     }
     return null;
   }

@@ -76,7 +76,7 @@ function panel(page) {
     const rows = [...section.querySelectorAll(".pocket-lap-row:not(.pocket-lap-head)")]
       .map((row) => [...row.children].map((cell) => cell.textContent));
     const time = section.querySelector(".pocket-time");
-    return { hidden: section.hidden, text, rows, long: time.classList.contains("long"), byShell: time.classList.contains("by-shell"), now: Date.now() };
+    return { hidden: section.hidden, text, rows, long: time.classList.contains("long"), byShell: time.dataset.drawnBy === "shell", now: Date.now() };
   })()`).then((view) => ({ ...view, ms: displayedMs(view.text) }));
 }
 
@@ -297,7 +297,7 @@ test("the program draws a running stopwatch's digits where the page draws them, 
   // digits for the program and for the page.
   const record = { base: 65430, since: Date.now() + 3600000 };
   await withScreenSavers(() => {}, async ({ bus, app, pocket, locked }) => {
-    const byShell = () => pocket.evaluate(`document.querySelector(".pocket-time").classList.contains("by-shell")`);
+    const byShell = () => pocket.evaluate(`document.querySelector(".pocket-time").dataset.drawnBy === "shell"`);
     await waitFor("the digits handed to the program", byShell, 5000);
     assert.equal((await panel(pocket)).text, "01:05.43");
     const g = app.geometry(STOPWATCH);
@@ -314,7 +314,7 @@ test("the program draws a running stopwatch's digits where the page draws them, 
     await waitFor("the page drawing its digits", async () => (await locked(true)) && !(await byShell()), 5000);
     await sleep(300);
     const drawnByPage = grab(session.desktop, readout);
-    await pocket.evaluate(`document.querySelector(".pocket-time").classList.add("by-shell")`);
+    await pocket.evaluate(`for (const run of document.querySelectorAll(".pocket-whole, .pocket-cs")) run.style.color = "transparent"`);
     await sleep(300);
     const none = grab(session.desktop, readout);
 

@@ -146,6 +146,8 @@ for (const tray of [true, false]) {
       for (const id of app.windowIds()) {
         const name = app.netWmName(id);
         if (!name || !/^Harvella/.test(name)) continue;
+        // The tray icon's small window is not one of them.
+        if (id !== app.windowId(name)) continue;
         titles.push([name, xpropText(desk().x(["xprop", "-id", id, "WM_NAME"]), "WM_NAME")]);
       }
       assert.deepEqual(titles.sort(), [[STOPWATCH, STOPWATCH], [WIDGET, WIDGET]]);
@@ -158,14 +160,15 @@ describe("at scale 1.5", () => {
 
   test("positions and the work area are exact physical pixels, saved as they are restored", async () => {
     fs.mkdirSync(session.user.dataFolder, { recursive: true });
-    fs.writeFileSync(path.join(session.user.dataFolder, "window.json"), JSON.stringify({ px: 1000, py: 301, always_on_top: false }));
+    // Neither coordinate a whole logical pixel, and the card (taller with each feature) well clear of the edges.
+    fs.writeFileSync(path.join(session.user.dataFolder, "window.json"), JSON.stringify({ px: 1000, py: 203, always_on_top: false }));
     // The program reads the work area as it starts: on a loaded machine the panel's strut may
     // come later than the desktop's own wait for it.
     await waitFor("trayer's strut in the work area", () => session.desktop.workAreaHeight() === 1052, 20000);
     let app = await session.launch({ env: { WC_DEBUG: "" } });
     await waitFor("the widget window", () => app.visible(WIDGET));
     let g = await settledAndSaved(app, session.user);
-    assert.deepEqual([g.x, g.y], [1000, 301], log(session.user));
+    assert.deepEqual([g.x, g.y], [1000, 203], log(session.user));
     // trayer keeps 28 pixels at the bottom: _NET_WORKAREA says 1052 high.
     assert.match(log(session.user), /^monitor \S+ sf=1\.5 pos=0,0 size=1920x1080 work=0,0 1920x1052$/m);
     shot(session.desktop, "scale-1.5");

@@ -33,20 +33,38 @@ TEST(PocketReadout, DrawsTheRecordsTimeOnlyWhileItFitsTheMeasuredPlaces)
     readout::Place place;
     place.whole.lefts = {0, 1, 2, 3, 4};
     place.fraction.lefts = {5, 6, 7};
-    place.base = 1500;
-    place.since = 10000;
     place.on = true;
-    EXPECT_EQ(place.textAt(12250), (readout::Text{"00:03", ".75"}));
+    Pocket running;
+    running.base = 1500;
+    running.since = 10000;
+    running.running = true;
+    EXPECT_EQ(place.textAt(running, 12250), (readout::Text{"00:03", ".75"}));
     // A clock behind the record's start shows the banked time, as the page does.
-    EXPECT_EQ(place.textAt(9000), (readout::Text{"00:01", ".50"}));
+    EXPECT_EQ(place.textAt(running, 9000), (readout::Text{"00:01", ".50"}));
+    // A paused record shows its banked time whatever the clock says.
+    Pocket paused = running;
+    paused.running = false;
+    EXPECT_EQ(place.textAt(paused, 10000 + kHour), (readout::Text{"00:01", ".50"}));
     // Past the hour the whole part gains three characters: the page measures again first.
-    EXPECT_EQ(place.textAt(10000 + kHour - 1500 - 10), (readout::Text{"59:59", ".99"}));
-    EXPECT_EQ(place.textAt(10000 + kHour - 1500), std::nullopt);
+    EXPECT_EQ(place.textAt(running, 10000 + kHour - 1500 - 10), (readout::Text{"59:59", ".99"}));
+    EXPECT_EQ(place.textAt(running, 10000 + kHour - 1500), std::nullopt);
+}
+
+TEST(PocketReadout, OnlyAnOpaqueReadoutIsDrawnByTheProgram)
+{
+    readout::Place place;
+    place.on = true;
+    EXPECT_TRUE(place.drawable());
+    place.opacity = 0.99;
+    EXPECT_FALSE(place.drawable());
+    place.opacity = 1;
+    place.on = false;
+    EXPECT_FALSE(place.drawable());
 }
 
 json goodPlace()
 {
-    return json::parse(R"({"on": true, "opacity": 0.9, "base": 1500, "since": 1765000000000, "boxLeft": 33, "boxTop": 61,
+    return json::parse(R"({"on": true, "opacity": 0.9, "boxLeft": 33, "boxTop": 61, "boxWidth": 96.4, "boxHeight": 33.5, "backdropLeft": 150,
         "wholeLefts": [33, 51.17, 69.34, 74.02, 92.19], "wholeBaseline": 88.5, "wholeSize": 28,
         "wholeColour": [244, 239, 230, 1],
         "fractionLefts": [111.36, 115.2, 122.4], "fractionBaseline": 88.5, "fractionSize": 13,
@@ -60,9 +78,10 @@ TEST(PocketReadout, ReadsAPlace)
     const auto& place = std::get<readout::Place>(read);
     EXPECT_TRUE(place.on);
     EXPECT_EQ(place.opacity, 0.9);
-    EXPECT_EQ(place.base, 1500u);
-    EXPECT_EQ(place.since, 1765000000000u);
     EXPECT_EQ(place.boxLeft, 33);
+    EXPECT_EQ(place.boxWidth, 96.4);
+    EXPECT_EQ(place.boxHeight, 33.5);
+    EXPECT_EQ(place.backdropLeft, 150);
     EXPECT_EQ(place.whole, (readout::Run{{33, 51.17, 69.34, 74.02, 92.19}, 88.5, 28, {244, 239, 230, 1}}));
     EXPECT_EQ(place.fraction, (readout::Run{{111.36, 115.2, 122.4}, 88.5, 13, {227, 198, 139, 0.5}}));
 }
@@ -79,7 +98,10 @@ TEST(PocketReadout, RefusesImpossiblePlaces)
         const char* error;
     } cases[] = {
         {with("opacity", 1.01), "\"opacity\" of \"place_readout\" must be from 0 to 1."},
-        {with("boxTop", 1e9), "\"boxLeft\" and \"boxTop\" of \"place_readout\" must be finite and within the screen's reach."},
+        {with("boxTop", 1e9), "\"boxLeft\", \"boxTop\" and \"backdropLeft\" of \"place_readout\" must be finite and within the screen's reach."},
+        {with("backdropLeft", -1e300), "\"boxLeft\", \"boxTop\" and \"backdropLeft\" of \"place_readout\" must be finite and within the screen's reach."},
+        {with("boxWidth", -1), "\"boxWidth\" and \"boxHeight\" of \"place_readout\" must be finite, not negative and within the screen's reach."},
+        {with("boxHeight", 1e9), "\"boxWidth\" and \"boxHeight\" of \"place_readout\" must be finite, not negative and within the screen's reach."},
         {with("wholeLefts", json::array()), "\"wholeLefts\" of \"place_readout\" must hold from 1 to 12 places."},
         {with("fractionLefts", json::array({1, 2, 3, 4})), "\"fractionLefts\" of \"place_readout\" must hold from 1 to 3 places."},
         {with("wholeLefts", json::array({1, "2"})), "\"wholeLefts\" of \"place_readout\" must hold finite numbers within the screen's reach."},
@@ -95,8 +117,6 @@ TEST(PocketReadout, RefusesImpossiblePlaces)
          "\"wholeColour\" of \"place_readout\" must be red, green and blue from 0 to 255 and an alpha from 0 to 1."},
         {with("wholeColour", json::array({1, 2, 3, nullptr})),
          "\"wholeColour\" of \"place_readout\" must be red, green and blue from 0 to 255 and an alpha from 0 to 1."},
-        {with("base", -1), "\"base\" and \"since\" of \"place_readout\" must be whole milliseconds, not negative."},
-        {with("since", 1.5), "\"base\" and \"since\" of \"place_readout\" must be whole milliseconds, not negative."},
     };
     for (const auto& c : cases) {
         const auto read = readout::placeFrom(c.args);

@@ -568,7 +568,7 @@ TEST_F(ShellCommandsTest, PlacePulseHandsTheCheckedPlaceToTheCallingWindowsRing)
 
 TEST_F(ShellCommandsTest, PlaceReadoutHandsTheCheckedPlaceToTheCallingWindowAndSaysWhetherItDraws)
 {
-    const char* args = R"({"on": true, "opacity": 1, "base": 0, "since": 5000, "boxLeft": 33, "boxTop": 61,
+    const char* args = R"({"on": true, "opacity": 1, "boxLeft": 33, "boxTop": 61, "boxWidth": 95, "boxHeight": 34, "backdropLeft": 140,
         "wholeLefts": [33, 51, 69, 74, 92], "wholeBaseline": 88, "wholeSize": 28, "wholeColour": [244, 239, 230, 1],
         "fractionLefts": [111, 115, 122], "fractionBaseline": 88, "fractionSize": 13, "fractionColour": [227, 198, 139, 1]})";
     // Without a window to draw in, the page keeps drawing.
@@ -589,7 +589,7 @@ TEST_F(ShellCommandsTest, PlaceReadoutHandsTheCheckedPlaceToTheCallingWindowAndS
     EXPECT_EQ(table2.dispatch("place_readout", "main", json::parse(args)).value, (json{{"drawing", false}}));
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(placed[0].first, "pocket");
-    EXPECT_EQ(placed[0].second.since, 5000u);
+    EXPECT_EQ(placed[0].second.backdropLeft, 140);
     EXPECT_EQ(placed[0].second.fraction.size, 13);
 
     // Refused before any effect, and only from the program's own windows.

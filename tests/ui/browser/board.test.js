@@ -12,6 +12,11 @@ const { openPocket } = require("./fixtures/pocket-page.js");
 const session = useBrowser();
 
 // Opens the widget with its clock at `at` and stops the clock 5 s later, once the board is built.
+// Entrances and openings run in real time, a loaded machine's slowly: measure rows once they
+// are over (endless ones, such as a pulse, aside).
+const animationsOver = (page) => page.waitForFunction(() => document.getAnimations().every((a) =>
+  a.playState !== "running" || a.effect.getTiming().iterations === Infinity));
+
 async function widget(options = {}) {
   const at = options.at === undefined ? NOW : options.at;
   const w = await openPage(session.browser, session.server, "index.html", { ...options, now: at });
@@ -444,6 +449,7 @@ describe("reorder by the grip", () => {
     test(title, async () => {
       const w = await widget();
       const { page } = w;
+      await animationsOver(page);
       const box = await page.locator(".row .grip").nth(from).boundingBox();
       const x = box.x + box.width / 2;
       const y = box.y + box.height / 2;
@@ -539,14 +545,19 @@ describe("reorder by the grip", () => {
   test("at size L the dragged row follows the pointer", async () => {
     const w = await widget({ storage: { [KEY]: board(["Berlin", "New York", "London", "Dubai"].map(city), { size: "l" }) } });
     const { page } = w;
-    await page.waitForTimeout(400);
+    await animationsOver(page);
     const drawnTop = () => page.$eval(".row", (r) => r.getBoundingClientRect().top * rectScaleOf(r));
     const before = await drawnTop();
     const box = await page.locator(".row .grip").first().boundingBox();
     await page.mouse.move(box.x + 5, box.y + 17);
     await page.mouse.down();
     await page.mouse.move(box.x + 5, box.y + 17 + 50, { steps: 2 });
-    const moved = (await drawnTop()) - before;
+    // The row follows in the page's next frame.
+    const moved = await page.waitForFunction((top) => {
+      const r = document.querySelector(".row");
+      const shift = r.getBoundingClientRect().top * rectScaleOf(r) - top;
+      return Math.abs(shift - 50) < 0.5 && shift;
+    }, before, { timeout: 3000 }).catch(async () => (await drawnTop()) - before);
     assert.ok(Math.abs(moved - 50) < 0.5, `the row moved ${moved}px for the pointer's 50`);
     // 50 px drawn is 43.9 of the card's own: past half a pitch (33), short of one and a half.
     await page.mouse.up();
@@ -786,6 +797,9 @@ describe("the card within the work area", () => {
     const panelHeight = () => page.$eval("#panel-settings", (p) => p.getBoundingClientRect().height);
     const before = await panelHeight();
     await page.click(".row >> nth=0 >> .nm");
+    // Opening is animated in real time: settled once the open row's animations are over.
+    await page.waitForFunction(() => document.querySelector(".row").classList.contains("expanded"));
+    await animationsOver(page);
     await settled(page);
     const opening = await drawn(page);
     assert.ok(opening.card <= opening.room + 0.5, `with the row open the card is ${opening.card}px tall`);

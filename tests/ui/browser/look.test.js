@@ -41,8 +41,8 @@ const TOKENS = {
   "--edge-ink": ["#f3dcaa", "#6f5424"],
   "--sleep-ink": ["#d3dbe6", "#3a4d42"],
   "--wk-ink": ["#dbe6dd", "#2d4a3c"],
-  "--shadow": ["0 18px 40px rgba(2, 10, 7, .55), 0 2px 6px rgba(2, 10, 7, .4)",
-    "0 18px 40px rgba(14, 42, 31, .22), 0 2px 6px rgba(14, 42, 31, .12)"],
+  "--shadow": ["0 7px 12px -2px rgba(2, 10, 7, .55), 0 2px 6px rgba(2, 10, 7, .4)",
+    "0 7px 12px -2px rgba(14, 42, 31, .22), 0 2px 6px rgba(14, 42, 31, .12)"],
 };
 const BRAND = {
   "--forest": "#0E2A1F", "--deep": "#1B4D3E", "--cream": "#F4EFE6", "--gold": "#C8A96A", "--moss": "#526659",

@@ -298,6 +298,11 @@ describe("copying the laps", () => {
       await page.waitForSelector(".pocket-lap-head .pocket-copy");
       assert.equal(await page.getAttribute(".pocket-copy", "aria-label"), "Copy laps");
       assert.equal(await page.textContent(".pocket-lap-head"), "LapSplitTotal");
+      // Assistive technology hears the columns by their labels, the control by its own name.
+      const { nodes } = await page.cdp.Accessibility.getFullAXTree();
+      const named = nodes.filter((n) => ["columnheader", "button"].includes(n.role && n.role.value) && n.name && /Lap|Split|Total|Copy/.test(n.name.value))
+        .map((n) => `${n.role.value} ${n.name.value}`);
+      assert.deepEqual(named, ["columnheader Lap", "columnheader Split", "columnheader Total", "button Copy laps"]);
       // The list on screen may show anything; the text comes from the record.
       await page.evaluate(() => {
         document.querySelectorAll(".pocket-lap-row:not(.pocket-lap-head) span").forEach((s) => (s.textContent = "?"));

@@ -534,14 +534,15 @@ function displayedSeconds(whole) {
 describe("digits drawn by the shell", () => {
   const DRAWS = () => { window.__fakeShell.responses.place_readout = { drawing: true }; };
   const places = async (opened) => (await opened.calls("place_readout")).map((c) => c.args);
-  // Who draws the digits, as the page stands: the class, the digits' colours and the 40 ms timer.
+  // Who draws the digits, as the page stands: the marker, the digits' colours and the 40 ms timer.
+  // The page's own digits stay drawn beneath the shell's, which cover them.
   const drawer = (page) => page.evaluate(() => ({
-    byShell: document.querySelector(".pocket-time").classList.contains("by-shell"),
+    byShell: document.querySelector(".pocket-time").dataset.drawnBy === "shell",
     colours: [".pocket-whole", ".pocket-cs"].map((s) => getComputedStyle(document.querySelector(s)).color),
     fastTicks: window.__liveTicks(),
   }));
   const PAGE = { byShell: false, colours: ["rgb(244, 239, 230)", "rgb(227, 198, 139)"], fastTicks: 1 };
-  const SHELL = { byShell: true, colours: ["rgba(0, 0, 0, 0)", "rgba(0, 0, 0, 0)"], fastTicks: 0 };
+  const SHELL = { byShell: true, colours: PAGE.colours, fastTicks: 0 };
 
   // The page hands over once it has been still for 400 ms; its start-up work (the font, the
   // window's fit) arrives in real time and may start the wait anew.
@@ -555,7 +556,10 @@ describe("digits drawn by the shell", () => {
     return opened;
   }
 
-  test("once the page is still, it hands the running digits over: where each stands and how it looks", async () => {
+  // The "on" of each place sent since `said`.
+  const sentSince = async (opened, said) => (await places(opened)).slice(said).map((p) => p.on);
+
+  test("once the page is still, it hands the running digits over: where each stands, how it looks, where the card shows beside it", async () => {
     const opened = await handedOver(record({ running: true, since: NOW - 1000, base: 250 }));
     const { page } = opened;
     assert.deepEqual(await drawer(page), SHELL);
@@ -573,11 +577,15 @@ describe("digits drawn by the shell", () => {
       };
       const box = document.querySelector(".pocket-time").getBoundingClientRect();
       const whole = document.querySelector(".pocket-whole").getBoundingClientRect();
-      return { whole: pens(".pocket-whole"), fraction: pens(".pocket-cs"), box: [box.left, box.top], wholeBox: [whole.top, whole.bottom] };
+      const controls = document.querySelector(".pocket-controls").getBoundingClientRect();
+      return { whole: pens(".pocket-whole"), fraction: pens(".pocket-cs"), box: [box.left, box.top, box.width, box.height], wholeBox: [whole.top, whole.bottom],
+        controlsLeft: controls.left };
     });
     assert.deepEqual(place.wholeLefts, layout.whole);
     assert.deepEqual(place.fractionLefts, layout.fraction);
-    assert.deepEqual([place.boxLeft, place.boxTop], layout.box);
+    assert.deepEqual([place.boxLeft, place.boxTop, place.boxWidth, place.boxHeight], layout.box);
+    // The column the shell takes the card's colour from lies between the readout and the buttons.
+    assert.ok(place.backdropLeft > layout.box[0] + layout.box[2] && place.backdropLeft < layout.controlsLeft, JSON.stringify(place));
     // Tabular digits: each digit's cell is as wide as the next, so these places hold for any digits.
     const cells = place.wholeLefts.slice(1).map((x, i) => x - place.wholeLefts[i]);
     assert.equal(cells[0], cells[3]);
@@ -585,9 +593,8 @@ describe("digits drawn by the shell", () => {
     const [top, bottom] = layout.wholeBox;
     assert.ok(place.wholeBaseline > top + (bottom - top) * 0.6 && place.wholeBaseline < bottom, JSON.stringify(place));
     assert.equal(place.fractionBaseline, place.wholeBaseline, "both runs share the line's baseline");
-    assert.deepEqual({ on: place.on, base: place.base, since: place.since, opacity: place.opacity, sizes: [place.wholeSize, place.fractionSize],
-      colours: [place.wholeColour, place.fractionColour] },
-    { on: true, base: 250, since: NOW - 1000, opacity: 1, sizes: [28, 13], colours: [[244, 239, 230, 1], [227, 198, 139, 1]] });
+    assert.deepEqual({ on: place.on, opacity: place.opacity, sizes: [place.wholeSize, place.fractionSize], colours: [place.wholeColour, place.fractionColour] },
+      { on: true, opacity: 1, sizes: [28, 13], colours: [[244, 239, 230, 1], [227, 198, 139, 1]] });
 
     // The page's own digits still tell the time, to the second, for assistive technology.
     const said = (await places(opened)).length;
@@ -598,83 +605,114 @@ describe("digits drawn by the shell", () => {
     await opened.close();
   });
 
-  test("any other change takes the digits back at once; the shell stops a frame later; still again, they go back", async () => {
+  test("a lap, a pause, a resume and a reset leave the digits with the shell, which follows its own record", async () => {
     const opened = await handedOver(record({ running: true, since: NOW - 1000 }));
     const { page } = opened;
     const said = (await places(opened)).length;
-    await page.click(".pocket-lap");
-    await sent(page, "pocket_action", 2);
-    assert.deepEqual(await drawer(page), PAGE);
-    const now = await page.evaluate(() => Date.now());
-    const elapsedCs = Math.floor((now - (NOW - 1000)) / 10) % 100;
-    assert.equal((await view(page)).cs, "." + String(elapsedCs).padStart(2, "0"), "the page's digits are the current time again at once");
-    assert.equal((await places(opened)).length, said, "the shell keeps drawing until the page has drawn");
-    await page.clock.runFor(50);
-    await nextTask(page);
-    assert.deepEqual((await places(opened)).slice(said).map((p) => p.on), [false]);
+    for (const [n, button, fastTicks] of [[2, ".pocket-lap", 0], [3, ".pocket-start", 0], [4, ".pocket-start", 0], [5, ".pocket-start", 0], [6, ".pocket-reset", 0]]) {
+      await page.click(button);
+      await sent(page, "pocket_action", n);
+      await page.clock.runFor(1000);
+      await nextTask(page);
+      assert.deepEqual(await drawer(page), { ...SHELL, fastTicks }, `after ${n - 1} actions`);
+    }
+    assert.deepEqual(await sentSince(opened, said), [], "nothing said: the digits stand where they stood");
+    // Beneath, the page's digits show what the record says: reset to zero.
+    assert.deepEqual([(await view(page)).whole, (await view(page)).cs], ["00:00", ".00"]);
+    await opened.close();
+  });
 
-    // A toast over the digits keeps them with the page while it shows.
-    await page.evaluate(() => {
-      const toast = document.createElement("div");
-      toast.className = "toast show";
-      toast.id = "cover";
-      toast.textContent = "Copied 1 lap";
-      document.getElementById("card").appendChild(toast);
+  test("what moves, covers or recolours the digits takes them back at once; still again, they go back", async () => {
+    const toast = (page) => page.evaluate(() => {
+      const cover = document.createElement("div");
+      cover.className = "toast show";
+      cover.id = "cover";
+      cover.textContent = "Copied 1 lap";
+      document.getElementById("card").appendChild(cover);
       const time = document.querySelector(".pocket-time").getBoundingClientRect();
-      toast.style.cssText = `left: ${time.left}px; top: ${time.top}px; bottom: auto; transform: none`;
+      cover.style.cssText = `left: ${time.left}px; top: ${time.top}px; bottom: auto; transform: none`;
     });
+    const move = (page) => page.evaluate(() => { document.querySelector(".pocket-head").style.marginBottom = "12px"; });
+    const theme = (page) => page.evaluate(() => document.getElementById("card").setAttribute("data-theme", "paper"));
+    for (const [what, change, atOnce, still] of [["a toast over them", toast, [false], [false]], ["a move", move, [false], [false, true]],
+      ["a new theme", theme, [false], null]]) {
+      const opened = await handedOver(record({ running: true, since: NOW - 1000 }));
+      const { page } = opened;
+      const said = (await places(opened)).length;
+      const before = (await places(opened)).pop();
+      await change(page);
+      await nextTask(page);
+      assert.equal((await drawer(page)).byShell, false, what);
+      const now = await page.evaluate(() => Date.now());
+      const elapsedCs = Math.floor((now - (NOW - 1000)) / 10) % 100;
+      assert.equal((await view(page)).cs, "." + String(elapsedCs).padStart(2, "0"), `${what}: the page's digits are the current time again at once`);
+      assert.deepEqual(await sentSince(opened, said), atOnce, `${what}: the shell stops at once`);
+      await page.clock.runFor(1000);
+      await nextTask(page);
+      const after = await sentSince(opened, said);
+      if (still) assert.deepEqual(after, still, what);
+      else assert.equal(after[after.length - 1], true, `${what}: handed over again`);
+      if (what === "a move") assert.ok((await places(opened)).pop().boxTop > before.boxTop + 5, "at the new place");
+      await opened.close();
+    }
+    // Once the toast has gone, the digits go back after 400 ms of stillness.
+    const opened = await handedOver(record({ running: true, since: NOW - 1000 }));
+    const { page } = opened;
+    await toast(page);
     await page.clock.runFor(1000);
     await nextTask(page);
-    assert.equal((await places(opened)).length, said + 1);
-    assert.deepEqual(await drawer(page), PAGE);
+    const said = (await places(opened)).length;
     await page.evaluate(() => document.getElementById("cover").remove());
     await page.clock.runFor(399);
     await nextTask(page);
-    assert.equal((await places(opened)).length, said + 1, "not before the page has been still for 400 ms");
+    assert.equal((await places(opened)).length, said, "not before the page has been still for 400 ms");
     await page.clock.runFor(1);
-    await sent(page, "place_readout", said + 2);
+    await sent(page, "place_readout", said + 1);
     await nextTask(page);
-    assert.equal((await places(opened))[said + 1].on, true);
     assert.deepEqual(await drawer(page), SHELL);
     await opened.close();
   });
 
-  test("paused, hidden, locked, or with a shell that cannot draw, the page keeps its own digits", async () => {
-    const cases = [
-      ["paused", async (opened) => { await opened.page.click(".pocket-start"); await sent(opened.page, "pocket_action", 2); }, 0],
-      ["hidden", (opened) => setHidden(opened.page, true), 0],
-      ["locked", (opened) => opened.emit("screen:lock", { locked: true }), 0],
-    ];
-    for (const [what, change, fastTicks] of cases) {
+  test("hidden, locked, not opaque, paused or with a shell that cannot draw, the page keeps its own digits", async () => {
+    for (const [what, change, fastTicks] of [["hidden", (opened) => setHidden(opened.page, true), 0],
+      ["locked", (opened) => opened.emit("screen:lock", { locked: true }), 0]]) {
       const opened = await handedOver(record({ running: true, since: NOW - 1000 }));
       const said = (await places(opened)).length;
       await change(opened);
       await opened.page.clock.runFor(2000);
       await nextTask(opened.page);
-      assert.deepEqual((await places(opened)).slice(said).map((p) => p.on), [false], what);
+      assert.deepEqual(await sentSince(opened, said), [false], what);
       assert.deepEqual(await drawer(opened.page), { ...PAGE, fastTicks }, what);
       await opened.close();
     }
-    const refused = await open({ record: record({ running: true, since: NOW - 1000 }),
-      init: () => { window.__fakeShell.responses.place_readout = { drawing: false }; } });
-    for (let waited = 0; !(await refused.calls("place_readout")).length; waited += 100) {
-      assert.ok(waited < 10000, "offered once the page is still");
-      await refused.page.clock.runFor(100);
-      await nextTask(refused.page);
+    for (const [what, record_, init] of [
+      ["not opaque", record({ running: true, since: NOW - 1000 }), () => {
+        window.__fakeShell.responses.place_readout = { drawing: true };
+        document.addEventListener("DOMContentLoaded", () => { document.getElementById("card").style.opacity = "0.4"; });
+      }],
+      ["paused", record({ base: 1500 }), DRAWS],
+      ["a shell that cannot draw", record({ running: true, since: NOW - 1000 }), () => { window.__fakeShell.responses.place_readout = { drawing: false }; }],
+    ]) {
+      const opened = await open({ record: record_, init });
+      await opened.page.clock.runFor(3000);
+      await nextTask(opened.page);
+      assert.deepEqual((await places(opened)).filter((p) => p.on).length, what === "a shell that cannot draw" ? 1 : 0, what);
+      assert.equal((await drawer(opened.page)).byShell, false, what);
+      await opened.close();
     }
-    await refused.page.clock.runFor(1000);
-    assert.deepEqual(await drawer(refused.page), PAGE, "a shell that cannot draw");
-    await refused.close();
   });
 
-  test("at the hour the page takes the digits back as they widen, and hands over the new places", async () => {
-    const opened = await handedOver(record({ running: true, since: NOW - (3600000 - 2000) }));
+  test("around the hour the page draws the digits as they widen, and hands over the new places", async () => {
+    const opened = await handedOver(record({ running: true, since: NOW - (3600000 - 5000) }));
     const { page } = opened;
     const said = (await places(opened)).length;
     assert.equal((await places(opened)).pop().wholeLefts.length, 5);
-    const untilHour = NOW + 2000 - (await page.evaluate(() => Date.now()));
-    await page.clock.runFor(untilHour + 10);
-    assert.deepEqual(await drawer(page), PAGE);
+    const untilHour = NOW + 5000 - (await page.evaluate(() => Date.now()));
+    await page.clock.runFor(untilHour - 1900);
+    assert.deepEqual(await drawer(page), PAGE, "the page draws from two seconds before");
+    await page.clock.runFor(600);
+    assert.deepEqual(await sentSince(opened, said), [false]);
+    await page.clock.runFor(1310);
     assert.equal((await view(page)).whole, "01:00:00");
     await page.clock.runFor(400);
     await sent(page, "place_readout", said + 2);
