@@ -6,6 +6,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { Desktop, User, useSession, waitFor, sleep, browserStandIn } = require("./harness");
 const { dockedIcon } = require("./xembed_tray");
+const { mappedWindows, menuFrom, pick } = require("./tray_menu");
 const { grab, farthest } = require("./live_dot");
 
 const WIDGET = "Harvella World Clock";
@@ -23,24 +24,6 @@ async function startAndShow(options = {}, where = {}) {
 function trayIcon(on, app) {
   const icon = dockedIcon(on, app);
   return icon && { x: icon.x + icon.width / 2, y: icon.y + icon.height / 2 };
-}
-
-// Mapped windows of the program: a popup menu adds one.
-function mappedWindows(on, app) {
-  return on.x(["xdotool", "search", "--all", "--onlyvisible", "--pid", String(app.process.pid), "--name", ""]).split("\n").filter(Boolean);
-}
-
-// Clicks at a point and answers the popup menu that the click opened.
-async function menuFrom(on, app, x, y, button) {
-  const before = mappedWindows(on, app);
-  on.x(["xdotool", "mousemove", String(Math.round(x)), String(Math.round(y)), "click", String(button)]);
-  return waitFor("the menu", () => mappedWindows(on, app).find((id) => !before.includes(id)), 5000);
-}
-
-// Picks the n-th item of an open menu by keyboard (separators do not count).
-async function pick(on, app, menu, n) {
-  on.x(["xdotool", "key", "--delay", "60", ...Array(n).fill("Down"), "Return"]);
-  await waitFor("the menu to close", () => !mappedWindows(on, app).includes(menu), 5000);
 }
 
 async function pickFromTray(on, app, n, button = 1) {
