@@ -73,6 +73,13 @@ class GnomeWayland {
   }
 
   async stop() {
+    if (this.sessionPid && fs.existsSync(this.sessionPid)) {
+      try {
+        process.kill(Number(fs.readFileSync(this.sessionPid, "utf8")), "SIGKILL");
+      } catch {
+        // already gone
+      }
+    }
     for (const child of this.children.reverse()) {
       try {
         process.kill(-child.pid, "SIGKILL");
@@ -106,7 +113,11 @@ class KdeWayland extends GnomeWayland {
     const displayFile = path.join(this.runtime, "display");
     // KWin splits an application's command line itself: a script of its own is one word.
     const tellDisplay = path.join(this.runtime, "tell-display");
-    fs.writeFileSync(tellDisplay, `#!/bin/sh\necho "$DISPLAY" > ${displayFile}\nexec sleep infinity\n`, { mode: 0o755 });
+    // KWin starts it in a session of its own, out of reach of the group kill in stop(): it gives
+    // its pid, and lets go of KWin's output pipes, which would otherwise keep the test running.
+    const session = path.join(this.runtime, "session.pid");
+    fs.writeFileSync(tellDisplay, `#!/bin/sh\necho $$ > ${session}\necho "$DISPLAY" > ${displayFile}\nexec sleep infinity </dev/null >/dev/null 2>&1\n`, { mode: 0o755 });
+    this.sessionPid = session;
     const child = spawn("dbus-run-session", ["--", kwin, "--virtual", "--xwayland", "--width", String(width), "--height", String(height),
                                              "--socket", "wayland-wc", tellDisplay], {
       // KWin itself draws no window of its own here: Qt's offscreen platform for its own needs.
