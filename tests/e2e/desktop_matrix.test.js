@@ -28,9 +28,6 @@ const KNOWN = {
   },
   xfwm4: {
     detach: "the stopwatch window takes the focus when it is shown",
-    // The menu is on top in the server's stacking order, and raising it or typing it as a popup
-    // menu changes nothing: its compositor paints the card over it.
-    menu: "the tray's menu is painted under the card",
   },
   mutter: {
     drag: "now and then window.json keeps a place mutter moved the window away from",
