@@ -17,11 +17,12 @@ const {
 
 const GAP = 8;  // a snapped or newly placed card's distance from the work area's edges
 const LIGHT = "#d8d4cc";
-const WALL = [0xd8, 0xd4, 0xcc];
+const DARK = "#1c2422";
+const LIGHT_RGB = [0xd8, 0xd4, 0xcc];
+// The page's stored board, at a card size.
 const BOARD_KEY = "hv-world-clock";
 const board = (size) => JSON.stringify({ version: 1, cities: ["Berlin", "Tokyo", "New York"].map((name) => CATALOG.find((c) => c.name === name)),
   homeId: CATALOG.find((c) => c.name === "Berlin").id, theme: "forest", hour12: true, size, density: "scenic", workStart: 9, workEnd: 18 });
-const DARK = "#1c2422";
 
 // Faults these desktops still show, each a real one left open: the test runs and reports, and
 // does not fail the run.
@@ -254,7 +255,7 @@ for (const kind of kinds) {
         const corner = grab(desktop, { x: g.x + MARGIN, y: g.y + MARGIN, width: side, height: side });
         let cut = 0;
         for (let i = 0; i < corner.length; i += 3)
-          if (Math.abs(corner[i] - WALL[0]) + Math.abs(corner[i + 1] - WALL[1]) + Math.abs(corner[i + 2] - WALL[2]) < 12) cut++;
+          if (Math.abs(corner[i] - LIGHT_RGB[0]) + Math.abs(corner[i + 1] - LIGHT_RGB[1]) + Math.abs(corner[i + 2] - LIGHT_RGB[2]) < 12) cut++;
         const expected = radius * radius * (1 - Math.PI / 4);
         assert.ok(Math.abs(cut - expected) <= 8, `size ${size}: ${cut} pixels of the corner cut away, ${expected.toFixed(1)} for a radius of ${radius}`);
       }
