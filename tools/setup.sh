@@ -17,7 +17,7 @@ test_packages=(
   desktop-file-utils chromium
   dpkg-dev appstream lintian
   clang-14 libclang-rt-14-dev
-  imagemagick
+  imagemagick hsetroot
   # The desktops of the end-to-end matrix.
   xfwm4 xfce4-panel xfconf i3-wm fluxbox mutter kwin-x11
 )

@@ -105,7 +105,7 @@ describe("themes", () => {
 });
 
 describe("sizes and densities", () => {
-  test("sizes zoom the whole card and each change is reported to fit", async () => {
+  test("sizes zoom the whole card and each change is reported to fit, corners included", async () => {
     const w = await widget({ storage: { [KEY]: board() } });
     const { page } = w;
     // The card as drawn, zoom included, from the engine's layout: the window must hold this.
@@ -119,6 +119,8 @@ describe("sizes and densities", () => {
       const fit = (await w.calls("fit")).pop().args;
       assert.ok(Math.abs(fit.width - r.width) < 0.5 && Math.abs(fit.height - r.height) < 0.5,
         `${size}: fit ${JSON.stringify(fit)}, drawn ${JSON.stringify(r)}`);
+      // The window's outline follows the card's 24 px corners as the size zooms them.
+      assert.ok(Math.abs(fit.radius - 24 * Number(zoom)) < 0.01, `${size}: radius ${fit.radius}`);
     }
     await w.set({ size: "l" });
     await page.clock.runFor(50);
