@@ -87,6 +87,19 @@ var pocketReadout = (function () {
         style.fontWeight === FACE.weight && style.fontStyle === FACE.style;
     }
 
+    // The size the engine rasterises a run's glyphs at, in window pixels: it multiplies the
+    // zooms and the size in single precision and keeps hundredths of a device pixel, cut, so 28px
+    // at size S (zoom 0.9) on a screen of scale 1.5 is drawn at 37.79 device pixels, not 37.8.
+    function drawnSize(el) {
+      const single = Math.fround;
+      const zooms = [];
+      for (let e = el; e && e !== doc.documentElement; e = e.parentElement) zooms.unshift(Number(win.getComputedStyle(e).zoom) || 1);
+      let zoom = single(win.devicePixelRatio);
+      for (const z of zooms) zoom = single(zoom * single(z));
+      const size = single(single(parseFloat(win.getComputedStyle(el).fontSize)) * zoom);
+      return single(Math.floor(single(size * 100)) / 100) / win.devicePixelRatio;
+    }
+
     // One run in window pixels: each character's pen position, the baseline, size and colour.
     function measure(span, name, place) {
       const text = span.firstChild;
@@ -109,7 +122,7 @@ var pocketReadout = (function () {
       if (!colour) return false;
       place[name + "Lefts"] = lefts;
       place[name + "Baseline"] = baseline;
-      place[name + "Size"] = parseFloat(style.fontSize) * zoomOf(span);
+      place[name + "Size"] = drawnSize(span);
       place[name + "Colour"] = colour;
       return true;
     }
