@@ -48,7 +48,8 @@ function grabFrames(desktop, rect, ms, intervalMs = 4) {
 async function measure(app, page, document) {
   const g = app.geometry(WINDOWS[document]);
   const layout = await page.evaluate(`(() => {
-    const k = devicePixelRatio;
+    // Client rects leave the card's zoom out (size S and L) in the users' engine.
+    const k = devicePixelRatio * rectScaleOf(document.querySelector(".pocket-time"));
     const box = document.querySelector(".pocket-time").getBoundingClientRect();
     const cells = (sel) => {
       const text = document.querySelector(sel).firstChild;
@@ -208,7 +209,7 @@ for (const dpi of [96, 144]) {
       pages = [];
     });
 
-    test("the program's digits are the page's, pixel for pixel within a rounding's shade", async () => {
+    test("the program's digits are the page's within 2 levels at sizes S, M and L", async () => {
       // Started in the page's future, a running record shows its banked time: the same digits
       // for the program and for the page.
       fs.mkdirSync(session.user.dataFolder, { recursive: true });
@@ -219,17 +220,23 @@ for (const dpi of [96, 144]) {
       const page = await app.page("index.html");
       pages.push(page);
       const drawnByShell = () => page.evaluate(`document.querySelector(".pocket-time").dataset.drawnBy === "shell"`);
-      await waitFor("the digits drawn by the program", drawnByShell, 10000);
-      await sleep(300);
-      const { rect } = await measure(app, page, "index.html");
-      const byProgram = grab(session.desktop, rect);
-      // A new attribute on the card hands them back once the page has drawn them.
-      await page.evaluate(`document.getElementById("card").setAttribute("data-probe", "1")`);
-      await waitFor("the page drawing its digits", async () => !(await drawnByShell()), 5000);
-      await sleep(200);
-      const byPage = grab(session.desktop, rect);
-      const difference = farthest(byProgram, byPage);
-      assert.ok(difference <= 8, `the program's digits differ from the page's by ${difference}`);
+      const differences = {};
+      // Zoom 0.9 and 1.14 put the digits off whole pixels and the font between sizes.
+      for (const size of ["s", "m", "l"]) {
+        await page.evaluate(`document.getElementById("card").setAttribute("data-size", ${JSON.stringify(size)})`);
+        await sleep(500);
+        await waitFor(`the digits drawn by the program at size ${size}`, drawnByShell, 10000);
+        await sleep(300);
+        const { rect } = await measure(app, page, "index.html");
+        const byProgram = grab(session.desktop, rect);
+        // A new attribute on the card hands them back once the page has drawn them.
+        await page.evaluate(`document.getElementById("card").setAttribute("data-probe", ${JSON.stringify(size)})`);
+        await waitFor("the page drawing its digits", async () => !(await drawnByShell()), 5000);
+        await sleep(200);
+        differences[size] = farthest(byProgram, grab(session.desktop, rect));
+      }
+      assert.deepEqual(differences, { s: Math.min(differences.s, 2), m: Math.min(differences.m, 2), l: Math.min(differences.l, 2) },
+        `the largest difference of a channel between the program's digits and the page's, by size: ${JSON.stringify(differences)}`);
     });
 
     for (const [document, mode] of [["pocket.html", "detached"], ["index.html", "docked"]]) {
