@@ -214,7 +214,7 @@ for (const dpi of [96, 144]) {
       // for the program and for the page.
       fs.mkdirSync(session.user.dataFolder, { recursive: true });
       fs.writeFileSync(path.join(session.user.dataFolder, "stopwatch.json"),
-        JSON.stringify({ base: 3123450, since: Date.now() + HOUR, running: true, enabled: true, mode: "docked", theme: "forest", laps: [] }));
+        JSON.stringify({ base: 1171450, since: Date.now() + HOUR, running: true, enabled: true, mode: "docked", theme: "forest", laps: [] }));
       const app = await session.launch({ devtools: true });
       await waitFor("the widget", () => app.visible(WINDOWS["index.html"]), 15000);
       const page = await app.page("index.html");
