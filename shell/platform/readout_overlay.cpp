@@ -30,6 +30,12 @@ ReadoutOverlay::ReadoutOverlay(QWidget* view)
 
 bool ReadoutOverlay::place(const readout::Place& place)
 {
+    if (!place.on && place.untilNextFrame && place_.drawable() && isVisible()) {
+        stopWithPageFrame(place.drawnMs);
+        return false;
+    }
+    stopOnPageFrame_ = false;
+    held_.reset();
     place_ = place;
     if (place_.drawable() && !face_)
         face_ = std::make_unique<ReadoutFace>();
@@ -81,6 +87,33 @@ bool ReadoutOverlay::takeBackdrop()
     return true;
 }
 
+void ReadoutOverlay::stopWithPageFrame(std::optional<std::uint64_t> drawnMs)
+{
+    // The page's frames are rendered here on the main thread: hidden as the frame is rendered,
+    // the digits leave the window in the very frame that brings the page's own.
+    auto* page = parentWidget()->findChild<QQuickWidget*>();
+    if (!page) {
+        place(readout::Place{});
+        return;
+    }
+    if (page != page_) {
+        disconnect(pageFrames_);
+        page_ = page;
+        pageFrames_ = connect(page->quickWindow(), &QQuickWindow::afterRendering, this, [this] {
+            if (stopOnPageFrame_)
+                place(readout::Place{});
+        }, Qt::DirectConnection);
+    }
+    stopOnPageFrame_ = true;
+    // The page's frame may take a while to render: until it shows, the time its digits will
+    // show, not a later one it would step back from.
+    if (drawnMs) {
+        held_ = drawnMs;
+        update(area());
+        keepTicking();
+    }
+}
+
 void ReadoutOverlay::follow(const Pocket& record)
 {
     record_ = record;
@@ -90,7 +123,7 @@ void ReadoutOverlay::follow(const Pocket& record)
 
 void ReadoutOverlay::keepTicking()
 {
-    if (place_.drawable() && record_.running && isVisible())
+    if (place_.drawable() && record_.running && !held_ && isVisible())
         timer_.start();
     else
         timer_.stop();
@@ -100,7 +133,12 @@ void ReadoutOverlay::paintEvent(QPaintEvent*)
 {
     if (!place_.drawable())
         return;
-    const auto text = place_.textAt(record_, static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
+    Pocket shown = record_;
+    if (held_) {
+        shown.running = false;
+        shown.base = *held_;
+    }
+    const auto text = place_.textAt(shown, static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
     // Without digits that fit, the card alone would be a blank readout: the page's show instead.
     if (!text)
         return;
