@@ -5,7 +5,7 @@
 // window and docked, at scale 1 and 1.5. Each frame is read back into digits against the page's
 // own drawing of every digit, and must show a whole readout that never runs ahead of the record,
 // never goes back and, once paused, shows the paused time. And, still, the program's digits
-// are the page's to a rounding's shade.
+// are the page's within 2 levels at each size.
 "use strict";
 const { describe, test, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
@@ -355,8 +355,9 @@ for (const dpi of [96, 144]) {
             await sleep(100);
             await setTheme(theme);
             const grabbed = await frames;
-            // The page's digits are written as the theme turns and show a frame later: the
-            // program's may have shown the next hundredth by then.
+            // The program holds the time the page's digits show from the moment it hears of
+            // them; a repaint of its own between the page's writing and that moment may have
+            // shown the next hundredth.
             checkFrames(grabbed, shapes, before, await record(), `round ${round}, the theme turned ${theme}`,
               (frame) => readInTheme(frame, looks, wide.width - 1), 10);
             await waitFor("the digits drawn by the program", drawnByShell, 5000);
