@@ -172,7 +172,9 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                 {"fractionLefts", ArgType::Array},
                 {"fractionBaseline", ArgType::Number},
                 {"fractionSize", ArgType::Number},
-                {"fractionColour", ArgType::Array}},
+                {"fractionColour", ArgType::Array},
+                {"untilNextFrame", ArgType::Boolean, false},
+                {"drawnMs", ArgType::Number, false}},
                true, [ctx](const CommandCall& call) {
                    auto place = readout::placeFrom(call.args);
                    if (const auto* problem = std::get_if<std::string>(&place))
