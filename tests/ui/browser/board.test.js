@@ -720,7 +720,8 @@ describe("size reports", () => {
     const { page } = w;
     const lastFit = async () => (await w.calls("fit")).map((c) => c.args).pop();
     const rect = await page.$eval("#card", (c) => c.getBoundingClientRect().toJSON());
-    assert.deepEqual(await lastFit(), { width: rect.width, height: rect.height });
+    // The corner goes with the size, so that the program cuts the window to the card drawn.
+    assert.deepEqual(await lastFit(), { width: rect.width, height: rect.height, radius: 24 });
     assert.equal(rect.width, 340);
     // An open row is at least 40 px taller, more with planning lines (Berlin's clocks change soon).
     await page.click(".row .nm");
