@@ -76,6 +76,10 @@ QPoint toQPoint(Point point)
 // after the program's: the request is made again on that many stale reports.
 constexpr int kResends = 3;
 
+// How soon after the stopwatch was shown without the focus a focus it got is the window
+// manager's doing: a loaded machine maps a window a second or more after the show.
+constexpr std::chrono::milliseconds kFocusHandBackWithin{2500};
+
 }  // namespace
 
 void QtWindowSystem::add(WebWindow* window)
@@ -84,6 +88,9 @@ void QtWindowSystem::add(WebWindow* window)
                                        [this](QWindow& handle) { onMapped(handle); });
     const std::string label = window->label().toStdString();
     windows_.insert_or_assign(label, Record{window, {}, std::nullopt, 0});
+    if (label == kMainWindow)
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, window,
+                         [this](QWindow* focused) { onFocused(focused); });
     // A map is a request for the recorded place, also one that waited for the page to load: the
     // window manager may place the window itself, and a first show sends Qt's pending resize
     // with Qt's rounded idea of the position.
@@ -155,11 +162,28 @@ void QtWindowSystem::onMapped(QWindow& handle)
     for (auto& [label, record] : windows_)
         if (record.window && record.window->windowHandle() == &handle && record.place.inFlight())
             record.resends = kResends;
+    // The window manager's focus comes with the map, which follows a show that waited for its page.
+    if (const WebWindow* pocket = find(kPocketWindow);
+        pocket && pocket->windowHandle() == &handle && pocketShownAt_ != std::chrono::steady_clock::time_point{})
+        pocketShownAt_ = std::chrono::steady_clock::now();
     // The stopwatch's owner may have been mapped after it: the window manager learns it now.
     if (const WebWindow* widget = find(kMainWindow); widget && widget->windowHandle() == &handle)
         if (WebWindow* pocket = find(kPocketWindow); pocket && pocket->isVisible())
             if (QWindow* pocketHandle = nativeHandle(*pocket))
                 native_window::restateOwner(*pocketHandle);
+}
+
+void QtWindowSystem::onFocused(QWindow* focused)
+{
+    // Some window managers (fluxbox) give a new window of the focused program the focus
+    // whatever the window asks: the stopwatch shown without it hands it on to the widget.
+    WebWindow* pocket = find(kPocketWindow);
+    WebWindow* widget = find(kMainWindow);
+    if (!focused || !pocket || !widget || focused != pocket->windowHandle() || !widget->isVisible() ||
+        std::chrono::steady_clock::now() - pocketShownAt_ > kFocusHandBackWithin)
+        return;
+    pocketShownAt_ = {};
+    widget->activateWindow();
 }
 
 void QtWindowSystem::settleReport(const std::string& label, WindowPlace::Report report)
@@ -291,6 +315,12 @@ bool QtWindowSystem::show(std::string_view label, bool focus)
         return false;
     WebWindow* window = record->window;
     window->setAttribute(Qt::WA_ShowWithoutActivating, !focus);
+    // The attribute reaches a native window only when it is made, and ours are made before
+    // their first show: the window's own property makes Qt map it with a user time of 0.
+    window->winId();
+    window->windowHandle()->setProperty("_q_showWithoutActivating", !focus);
+    if (label == kPocketWindow)
+        pocketShownAt_ = focus ? std::chrono::steady_clock::time_point{} : std::chrono::steady_clock::now();
     // Minimised, put away by "show desktop" or left on another workspace, the window is still
     // shown as far as Qt knows.
     QWindow* handle = nativeHandle(*window);

@@ -51,9 +51,11 @@ private:
     void expireLater(const std::string& label, std::chrono::milliseconds delay);
     void onReported(QWindow& window, QPoint outer);
     void onMapped(QWindow& window);
+    void onFocused(QWindow* focused);
     void settleReport(const std::string& label, WindowPlace::Report report);
 
     std::map<std::string, Record, std::less<>> windows_;
+    std::chrono::steady_clock::time_point pocketShownAt_{};  // shown without the focus
 };
 
 // One single-shot Qt timer per window label, on the main thread.

@@ -11,7 +11,7 @@ const { User, App, waitFor, sleep } = require("./harness");
 const { MatrixDesktop, KINDS } = require("./desktops");
 const { grab, farthest } = require("./live_dot");
 const {
-  WIDGET, MARGIN, saved, log, shot, settledAndSaved, card, overlap, assertBesideAndAbove, activeWindow, hotKey,
+  WIDGET, STOPWATCH, MARGIN, saved, log, shot, settledAndSaved, card, overlap, assertBesideAndAbove, activeWindow, hotKey,
 } = require("./window_checks");
 
 const GAP = 8;  // a snapped or newly placed card's distance from the work area's edges
@@ -313,15 +313,38 @@ for (const kind of kinds) {
     });
 
     test("Detach opens the stopwatch beside the card and above it, the focus staying on the widget", { todo: KNOWN[kind]?.detach }, async () => {
-      const app = await launch();
-      await settledAndSaved(app, user);
-      const page = await app.page("index.html");
-      await invoke(page, "pocket_action", { action: "add", value: null });
-      await invoke(page, "pocket_action", { action: "mode", value: "detached" });
-      await page.close();
-      await assertBesideAndAbove(desktop, app, `Detach on ${kind}`);
-      await sleep(300);
-      assert.equal(activeWindow(desktop), Number(app.windowId(WIDGET)), "Detach took the focus from the widget");
+      const widgetFocused = () => activeWindow(desktop) === Number(app.windowId(WIDGET));
+      let app;
+      // The first Detach from fresh starts, then the window shown again by later ones.
+      for (let start = 1; start <= 2; start++) {
+        if (start > 1) {
+          await stopAll();
+          user.remove();
+          user = new User();
+        }
+        app = await launch();
+        await settledAndSaved(app, user);
+        const page = await app.page("index.html");
+        // The user's click on the card, away from its buttons, which focuses the widget.
+        const head = await page.evaluate(`(() => { const r = document.querySelector(".head").getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + 6 }; })()`);
+        const g = app.geometry(WIDGET);
+        desktop.x(["xdotool", "mousemove", String(Math.round(g.x + head.x)), String(Math.round(g.y + head.y)), "click", "1"]);
+        await waitFor(`the widget focused by a click (start ${start})`, widgetFocused, 5000);
+        await invoke(page, "pocket_action", { action: "add", value: null });
+        for (let detach = 1; detach <= 3; detach++) {
+          const what = `Detach ${detach} after start ${start} on ${kind}`;
+          if (detach > 1) {
+            await invoke(page, "pocket_action", { action: "mode", value: "docked" });
+            await waitFor(`the stopwatch window hidden (${what})`, () => !app.visible(STOPWATCH), 5000);
+          }
+          await invoke(page, "pocket_action", { action: "mode", value: "detached" });
+          await assertBesideAndAbove(desktop, app, what);
+          if (detach === 1 && start === 1) shot(desktop, `${kind}-first-detach`);
+          await sleep(300);
+          assert.ok(widgetFocused(), `${what} took the focus from the widget: ${activeWindow(desktop)} is active`);
+        }
+        await page.close();
+      }
     });
   });
 }
