@@ -80,12 +80,20 @@ constexpr int kResends = 3;
 // manager's doing: a loaded machine maps a window a second or more after the show.
 constexpr std::chrono::milliseconds kFocusHandBackWithin{2500};
 
+// A window manager applies "keep above" requests one by one: until the last is through, the
+// state it shows may be one the program has asked it to change already.
+constexpr std::chrono::milliseconds kAboveRequestsWithin{1500};
+
 }  // namespace
 
 void QtWindowSystem::add(WebWindow* window)
 {
-    native_window::followWindowManager([this](QWindow& handle, QPoint outer) { onReported(handle, outer); },
-                                       [this](QWindow& handle) { onMapped(handle); });
+    native_window::followWindowManager({
+        .reported = [this](QWindow& handle, QPoint outer) { onReported(handle, outer); },
+        .mapped = [this](QWindow& handle) { onMapped(handle); },
+        .reframed = [this](QWindow& handle) { onReframed(handle); },
+        .keptAbove = [this](QWindow& handle, bool above) { onKeptAbove(handle, above); },
+    });
     const std::string label = window->label().toStdString();
     windows_.insert_or_assign(label, Record{window, {}, std::nullopt, 0});
     if (label == kMainWindow)
@@ -183,7 +191,33 @@ void QtWindowSystem::onFocused(QWindow* focused)
         std::chrono::steady_clock::now() - pocketShownAt_ > kFocusHandBackWithin)
         return;
     pocketShownAt_ = {};
-    widget->activateWindow();
+    if (QWindow* handle = nativeHandle(*widget))
+        native_window::activate(*handle);
+}
+
+void QtWindowSystem::onReframed(QWindow& handle)
+{
+    // The recorded place is the outer one: the window inside the new decorations moves to keep it.
+    for (auto& [label, record] : windows_)
+        if (record.window && record.window->windowHandle() == &handle && record.window->isVisible())
+            if (const auto place = record.place.place()) {
+                requestPlace(label, record, *place);
+                native_window::moveTo(handle, toQPoint(*place));
+            }
+}
+
+void QtWindowSystem::onKeptAbove(QWindow& handle, bool above)
+{
+    for (auto& [label, record] : windows_) {
+        if (!record.window || record.window->windowHandle() != &handle)
+            continue;
+        if (record.window->alwaysOnTop() == above ||
+            std::chrono::steady_clock::now() - record.aboveAskedAt < kAboveRequestsWithin)
+            return;
+        if (alwaysOnTopByUser_)
+            alwaysOnTopByUser_(above);
+        return;
+    }
 }
 
 void QtWindowSystem::settleReport(const std::string& label, WindowPlace::Report report)
@@ -371,10 +405,12 @@ std::optional<bool> QtWindowSystem::isVisible(std::string_view label) const
 
 bool QtWindowSystem::setAlwaysOnTop(std::string_view label, bool on)
 {
-    WebWindow* window = find(label);
-    if (!window)
+    Record* record = recordOf(label);
+    if (!record)
         return false;
-    window->setAlwaysOnTop(on);
+    if (record->window->alwaysOnTop() != on)
+        record->aboveAskedAt = std::chrono::steady_clock::now();
+    record->window->setAlwaysOnTop(on);
     return true;
 }
 

@@ -21,26 +21,19 @@ const DARK = "#1c2422";
 // Faults these desktops still show, each a real one left open: the test runs and reports, and
 // does not fail the run.
 const KNOWN = {
-  i3: { detach: "the stopwatch window takes the focus when it is shown" },
   fluxbox: {
-    detach: "the stopwatch window takes the focus when it is shown",
     drag: "now and then a restart brings the window back 18 pixels lower than the place saved",
   },
   xfwm4: {
-    detach: "the stopwatch window takes the focus when it is shown",
     // The menu is on top in the server's stacking order, and raising it or typing it as a popup
     // menu changes nothing: its compositor paints the card over it.
     menu: "the tray's menu is painted under the card",
   },
   mutter: {
     drag: "now and then window.json keeps a place mutter moved the window away from",
-    detach: "now and then the stopwatch window takes the focus when it is shown",
   },
   kwin: {
     drag: "the program hears nothing of kwin's interactive move: window.json keeps the place before the drag",
-    // kwin hides the utility windows of a program that is not the active one, and the
-    // stopwatch window is the widget's utility window.
-    detach: "the stopwatch window stays hidden (iconic) while the program is not active",
   },
 };
 
