@@ -24,8 +24,8 @@ struct WindowManagerWord {
     // The decorations around the window changed (its frame extents): the window stands where
     // the old ones put it, the outer rectangle elsewhere.
     std::function<void(QWindow&)> reframed;
-    // The window, on screen, is now kept above others or no longer: the program's request
-    // confirmed, or a change the user made through the window manager.
+    // Whether the window, on screen, is kept above others, each time its states change: the
+    // program's request confirmed, or a change the user made through the window manager.
     std::function<void(QWindow&, bool)> keptAbove;
 };
 

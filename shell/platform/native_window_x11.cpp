@@ -145,10 +145,8 @@ public:
                 afterQt(ours, /*map=*/false);
         } else if (type == XCB_MAP_NOTIFY && fromServer) {
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-            if (map->window == map->event && isOurs(map->window)) {
-                above_.erase(map->window);  // a new map: its first word is no change
+            if (map->window == map->event && isOurs(map->window))
                 afterQt(map->window, /*map=*/true);
-            }
         } else if (type == XCB_PROPERTY_NOTIFY) {
             const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (property->atom == frameExtentsAtom_ && frameExtentsAtom_ != XCB_ATOM_NONE && isOurs(property->window))
@@ -218,16 +216,9 @@ private:
         xcb_connection_t* connection = xcb::connection();
         QWindow* window = windowOf(id);
         const auto wmState = xcb::property32(connection, id, xcb::atom(connection, "WM_STATE"));
-        if (!window || !window->isVisible() || wmState.empty() || wmState[0] != kNormalState) {
-            above_.erase(id);
+        if (!window || !window->isVisible() || wmState.empty() || wmState[0] != kNormalState || !word.keptAbove)
             return;
-        }
         const bool above = xcb::hasAtom(connection, id, stateAtom_, aboveAtom_);
-        const auto last = above_.find(id);
-        const bool changed = last != above_.end() && last->second != above;
-        above_[id] = above;
-        if (!changed || !word.keptAbove)
-            return;
         QTimer::singleShot(0, qGuiApp, [this, id, above] {
             if (QWindow* current = windowOf(id); current && word.keptAbove)
                 word.keptAbove(*current, above);
@@ -248,7 +239,6 @@ private:
 
     std::map<xcb_window_t, xcb_window_t> frames_;  // frame → the program's window inside it
     std::map<xcb_window_t, Extents> extents_;
-    std::map<xcb_window_t, bool> above_;  // as last seen on screen
     xcb_atom_t frameExtentsAtom_ = XCB_ATOM_NONE;
     xcb_atom_t stateAtom_ = XCB_ATOM_NONE;
     xcb_atom_t aboveAtom_ = XCB_ATOM_NONE;

@@ -80,8 +80,9 @@ constexpr int kResends = 3;
 // manager's doing: a loaded machine maps a window a second or more after the show.
 constexpr std::chrono::milliseconds kFocusHandBackWithin{2500};
 
-// A window manager applies "keep above" requests one by one: until the last is through, the
-// state it shows may be one the program has asked it to change already.
+// A window manager applies "keep above" requests one by one: until the program's last is
+// through, the state it shows may be one the program has asked it to change already. A request
+// it never confirms stops counting after this long.
 constexpr std::chrono::milliseconds kAboveRequestsWithin{1500};
 
 }  // namespace
@@ -211,9 +212,13 @@ void QtWindowSystem::onKeptAbove(QWindow& handle, bool above)
     for (auto& [label, record] : windows_) {
         if (!record.window || record.window->windowHandle() != &handle)
             continue;
-        if (record.window->alwaysOnTop() == above ||
-            std::chrono::steady_clock::now() - record.aboveAskedAt < kAboveRequestsWithin)
+        if (record.window->alwaysOnTop() == above) {
+            record.aboveAwaited = false;
             return;
+        }
+        if (record.aboveAwaited && std::chrono::steady_clock::now() - record.aboveAskedAt < kAboveRequestsWithin)
+            return;
+        record.aboveAwaited = false;
         if (alwaysOnTopByUser_)
             alwaysOnTopByUser_(above);
         return;
@@ -353,6 +358,9 @@ bool QtWindowSystem::show(std::string_view label, bool focus)
     // their first show: the window's own property makes Qt map it with a user time of 0.
     window->winId();
     window->windowHandle()->setProperty("_q_showWithoutActivating", !focus);
+    // The keep-above state is asked for again with each map.
+    record->aboveAskedAt = std::chrono::steady_clock::now();
+    record->aboveAwaited = true;
     if (label == kPocketWindow)
         pocketShownAt_ = focus ? std::chrono::steady_clock::time_point{} : std::chrono::steady_clock::now();
     // Minimised, put away by "show desktop" or left on another workspace, the window is still
@@ -408,8 +416,10 @@ bool QtWindowSystem::setAlwaysOnTop(std::string_view label, bool on)
     Record* record = recordOf(label);
     if (!record)
         return false;
-    if (record->window->alwaysOnTop() != on)
+    if (record->window->alwaysOnTop() != on) {
         record->aboveAskedAt = std::chrono::steady_clock::now();
+        record->aboveAwaited = true;
+    }
     record->window->setAlwaysOnTop(on);
     return true;
 }

@@ -47,6 +47,7 @@ private:
         std::optional<Size> size;  // physical, as last asked for
         int resends = 0;           // left for the request in flight
         std::chrono::steady_clock::time_point aboveAskedAt{};
+        bool aboveAwaited = false;  // the program's keep-above request not confirmed yet
     };
 
     Record* recordOf(std::string_view label);
