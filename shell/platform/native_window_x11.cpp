@@ -225,12 +225,28 @@ private:
         });
     }
 
-    void watchFrame(xcb_window_t frame, xcb_window_t window)
+    // The outermost frame is the one the window manager moves: some (kwin) put the window in a
+    // wrapper inside it, which stays where it is in the frame.
+    static xcb_window_t outermost(xcb_connection_t* connection, xcb_window_t window)
+    {
+        const xcb_window_t root = xcb::root(connection);
+        for (int depth = 0; depth < 8 && window != root; ++depth) {
+            const xcb::Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+            if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+                break;
+            window = tree->parent;
+        }
+        return window;
+    }
+
+    void watchFrame(xcb_window_t parent, xcb_window_t window)
     {
         xcb_connection_t* connection = xcb::connection();
         std::erase_if(frames_, [window](const auto& entry) { return entry.second == window; });
-        if (!connection || frame == xcb::root(connection))
+        if (!connection || parent == xcb::root(connection))
             return;
+        const xcb_window_t frame = outermost(connection, parent);
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection, frame, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(connection);

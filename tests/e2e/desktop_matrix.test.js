@@ -21,16 +21,10 @@ const DARK = "#1c2422";
 // Faults these desktops still show, each a real one left open: the test runs and reports, and
 // does not fail the run.
 const KNOWN = {
-  fluxbox: {
-    drag: "now and then a restart brings the window back 18 pixels lower than the place saved",
-  },
   xfwm4: {
     // The menu is on top in the server's stacking order, and raising it or typing it as a popup
     // menu changes nothing: its compositor paints the card over it.
     menu: "the tray's menu is painted under the card",
-  },
-  mutter: {
-    drag: "now and then window.json keeps a place mutter moved the window away from",
   },
   kwin: {
     drag: "the program hears nothing of kwin's interactive move: window.json keeps the place before the drag",
@@ -242,10 +236,13 @@ for (const kind of kinds) {
       await drag(app, 0, 300);
       const placed = await settledAndSaved(app, user);
       assert.ok(card(placed).y > area.y + 200, `dropped in the open at ${JSON.stringify(card(placed))}\n${log(user)}`);
-      await app.stop();
-      app = await launch();
-      const again = await settledAndSaved(app, user);
-      assert.deepEqual([again.x, again.y], [placed.x, placed.y], `after a restart\n${log(user)}`);
+      // Some window managers bring a restarted window back elsewhere now and then.
+      for (let restart = 1; restart <= 4; restart++) {
+        await app.stop();
+        app = await launch();
+        const again = await settledAndSaved(app, user);
+        assert.deepEqual([again.x, again.y], [placed.x, placed.y], `after restart ${restart}\n${log(user)}`);
+      }
     });
 
     test("the tray's menu is seen whole above the card", { todo: KNOWN[kind]?.menu }, async () => {
