@@ -26,8 +26,8 @@ const KNOWN = {
     // menu changes nothing: its compositor paints the card over it.
     menu: "the tray's menu is painted under the card",
   },
-  kwin: {
-    drag: "the program hears nothing of kwin's interactive move: window.json keeps the place before the drag",
+  mutter: {
+    drag: "now and then the end of a drag is not heard: window.json keeps a place on the way (y 196 for 286)",
   },
 };
 
