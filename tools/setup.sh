@@ -13,10 +13,11 @@ build_packages=(
 test_packages=(
   xvfb xauth openbox xcompmgr trayer xdotool xclip wmctrl x11-utils x11-xserver-utils x11-xkb-utils x11-apps
   dbus-daemon python3-gi gir1.2-glib-2.0
+  mutter kwin-wayland xwayland
   desktop-file-utils chromium
   dpkg-dev appstream lintian
   clang-14 libclang-rt-14-dev
-  imagemagick
+  imagemagick hsetroot
   # The desktops of the end-to-end matrix.
   xfwm4 xfce4-panel xfconf i3-wm fluxbox mutter kwin-x11
 )

@@ -4,12 +4,15 @@
 DM Sans draws no tabular digits, so `font-variant-numeric: tabular-nums` leaves a running
 stopwatch's digits changing width every tick. Each digit gets a `.tf` twin: a composite of the
 digit, centred in the width of the widest digit, and `tnum` maps the digits to the twins. The
-rest of the font is untouched, so text that does not ask for tabular figures looks as before.
+one, less than half as wide as the others, would stand in a gap of its own ("12:29"): its twin
+gets a foot, as tabular ones commonly have, and is centred with it. The rest of the font is
+untouched, so text that does not ask for tabular figures looks as before.
 
 Usage: tabular_figures.py IN.woff2 OUT.woff2
 """
 import sys
 
+from fontTools.pens.transformPen import TransformPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.tables import otTables
@@ -17,19 +20,48 @@ from fontTools.ttLib.tables import otTables
 FEATURE = "tnum"
 
 
+def footed_one(font, name, width):
+    """The one with a foot as wide as half the cell and as thick as the hyphen's bar, centred
+    in `width` (its stem then stands in the middle of the cell)."""
+    glyf = font["glyf"]
+    one = glyf[name]
+    coordinates, ends, _ = one.getCoordinates(glyf)
+    # The stem is the widest run of the one's points on its base line.
+    base = sorted(x for x, y in coordinates if y == one.yMin)
+    stem = (base[0] + base[-1]) / 2
+    hyphen = glyf[font.getBestCmap()[ord("-")]]
+    thick = hyphen.yMax - hyphen.yMin
+    half = round(width / 4)
+    shift = round(width / 2 - stem)
+    pen = TTGlyphPen(font.getGlyphSet())
+    one.draw(TransformPen(pen, (1, 0, 0, 1, shift, 0)), glyf)
+    # Drawn in the outline's own direction, so that where the two overlap they fill once.
+    left, right = round(width / 2) - half, round(width / 2) + half
+    pen.moveTo((left, one.yMin))
+    pen.lineTo((left, one.yMin + thick))
+    pen.lineTo((right, one.yMin + thick))
+    pen.lineTo((right, one.yMin))
+    pen.closePath()
+    return pen.glyph()
+
+
 def add_tabular_twins(font):
     """Adds one centred, equally wide twin per digit; returns {digit glyph: twin}."""
-    digits = [font.getBestCmap()[ord(d)] for d in "0123456789"]
+    cmap = font.getBestCmap()
+    digits = [cmap[ord(d)] for d in "0123456789"]
     hmtx, glyf = font["hmtx"], font["glyf"]
     width = max(hmtx[name][0] for name in digits)
     twins = {}
     order = font.getGlyphOrder()
     for name in digits:
         twin = name + ".tf"
-        shift = round((width - hmtx[name][0]) / 2)
-        pen = TTGlyphPen(font.getGlyphSet())
-        pen.addComponent(name, (1, 0, 0, 1, shift, 0))
-        glyph = pen.glyph()
+        if name == cmap[ord("1")]:
+            glyph = footed_one(font, name, width)
+        else:
+            shift = round((width - hmtx[name][0]) / 2)
+            pen = TTGlyphPen(font.getGlyphSet())
+            pen.addComponent(name, (1, 0, 0, 1, shift, 0))
+            glyph = pen.glyph()
         order.append(twin)
         glyf[twin] = glyph
         glyph.recalcBounds(glyf)

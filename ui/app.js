@@ -960,7 +960,7 @@ let lastSize = "";
 function reportSize() {
   const r = drawnCardSize();
   lastSize = r.width + "x" + r.height;
-  desk.fit(r.width, r.height);
+  desk.fit(r.width, r.height, drawnRadiusOf($("card")));
 }
 function reportSizeIfChanged() {
   const r = drawnCardSize();

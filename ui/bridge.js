@@ -108,8 +108,9 @@ function makeDesk(opts) {
     },
 
     // The window is shown only once it has its size: ready follows the first answered fit.
-    fit(width, height) {
-      return invoke("fit", { width, height }).then(
+    // `radius`: the card's corner radius as drawn, for the window's outline.
+    fit(width, height, radius) {
+      return invoke("fit", { width, height, radius }).then(
         (result) => {
           if (!fitAnswered) {
             fitAnswered = true;

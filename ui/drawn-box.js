@@ -1,6 +1,6 @@
 /* Where an element is drawn in the window, for what the shell draws over a page: the CSS zoom,
    the client rects' scale and the opacity an element is drawn at. Classic script shared by
-   both pages; its three functions are globals. */
+   both pages; its functions are globals. */
 
 // The CSS zoom an element is drawn at, its own and its ancestors'. The root's is left out: in
 // Chromium 102 its computed zoom is the screen's scale, which CSS pixels already leave out.
@@ -22,6 +22,12 @@ function rectScaleOf(el) {
     probe.remove();
   }
   return rectsIncludeZoom ? 1 : zoomOf(el);
+}
+
+// The radius of an element's top-left corner as drawn in the window, in CSS pixels: its zoom
+// scales the computed value, which leaves the zoom out.
+function drawnRadiusOf(el) {
+  return (parseFloat(getComputedStyle(el).borderTopLeftRadius) || 0) * zoomOf(el);
 }
 
 // An element's opacity as drawn, its ancestors' included.

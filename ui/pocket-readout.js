@@ -35,6 +35,13 @@ var pocketReadout = (function () {
     return hours * HOUR_MS - elapsed;
   }
 
+  // The milliseconds a readout's text shows ("01:02:03" and ".45"), or null.
+  function shownMs(whole, fraction) {
+    if (!/^\d+(:\d\d)+$/.test(whole) || !/^\.\d\d$/.test(fraction)) return null;
+    const seconds = whole.split(":").reduce((sum, part) => sum * 60 + Number(part), 0);
+    return seconds * 1000 + Number(fraction.slice(1)) * 10;
+  }
+
   // "rgb(1, 2, 3)" or "rgba(1, 2, 3, 0.5)" as the shell takes it, or null.
   function colourOf(css) {
     const m = /^rgba?\(([\d.]+), ([\d.]+), ([\d.]+)(?:, ([\d.]+))?\)$/.exec(css);
@@ -87,6 +94,19 @@ var pocketReadout = (function () {
         style.fontWeight === FACE.weight && style.fontStyle === FACE.style;
     }
 
+    // The size the engine rasterises a run's glyphs at, in window pixels: it multiplies the
+    // zooms and the size in single precision and keeps hundredths of a device pixel, cut, so 28px
+    // at size S (zoom 0.9) on a screen of scale 1.5 is drawn at 37.79 device pixels, not 37.8.
+    function drawnSize(el) {
+      const single = Math.fround;
+      const zooms = [];
+      for (let e = el; e && e !== doc.documentElement; e = e.parentElement) zooms.unshift(Number(win.getComputedStyle(e).zoom) || 1);
+      let zoom = single(win.devicePixelRatio);
+      for (const z of zooms) zoom = single(zoom * single(z));
+      const size = single(single(parseFloat(win.getComputedStyle(el).fontSize)) * zoom);
+      return single(Math.floor(single(size * 100)) / 100) / win.devicePixelRatio;
+    }
+
     // One run in window pixels: each character's pen position, the baseline, size and colour.
     function measure(span, name, place) {
       const text = span.firstChild;
@@ -109,7 +129,7 @@ var pocketReadout = (function () {
       if (!colour) return false;
       place[name + "Lefts"] = lefts;
       place[name + "Baseline"] = baseline;
-      place[name + "Size"] = parseFloat(style.fontSize) * zoomOf(span);
+      place[name + "Size"] = drawnSize(span);
       place[name + "Colour"] = colour;
       return true;
     }
@@ -133,9 +153,10 @@ var pocketReadout = (function () {
       win.setTimeout(once, HIDDEN_HAND_BACK_MS);
     }
 
-    // `whenDrawn`: the shell stops once the page has drawn its own digits anew (after a pause,
-    // say: the shell shows the paused time already). Otherwise it stops at once: the digits are
-    // moving or changing their look, and the shell's would be left behind.
+    // `whenDrawn`: the shell stops with the page's next frame, which holds its own digits anew
+    // (a new theme, the hour ahead): its frame on the screen until then may hold digits up to a
+    // second old. Otherwise it stops at once: the digits are moving or covered, and the shell's
+    // would be left behind.
     function takeBack(whenDrawn) {
       if (byShell) {
         byShell = false;
@@ -144,10 +165,14 @@ var pocketReadout = (function () {
       }
       if (!shellOn) return;
       shellOn = false;
-      if (whenDrawn) afterDrawn(() => {
-        if (!shellOn) send(OFF);
-      });
-      else send(OFF);
+      if (whenDrawn) {
+        // The shell stops in the frame that brings the page's digits; if none comes, once the
+        // page has drawn.
+        send(Object.assign({}, OFF, { untilNextFrame: true, drawnMs: shownMs(runs[0].firstChild.data, runs[1].firstChild.data) }));
+        afterDrawn(() => {
+          if (!shellOn) send(OFF);
+        });
+      } else send(OFF);
     }
 
     function handOver() {
@@ -191,11 +216,18 @@ var pocketReadout = (function () {
         : win.setTimeout(() => restart(true), Math.min(until - LONGER_GUARD_MS + 1, LONGEST_WAIT_MS));
     }
 
-    // Whether the digits the shell draws still stand where and as they did.
-    function stillPlaced() {
-      if (!shellOn || covered()) return false;
+    // Whether the digits the shell draws still stand where and as they did ("same"), stand
+    // where they did in other colours ("recoloured": a new theme) or not ("moved").
+    function placing() {
+      if (!shellOn || covered()) return "moved";
       const place = placeNow();
-      return !!place && JSON.stringify(place) === placed;
+      if (!place) return "moved";
+      if (JSON.stringify(place) === placed) return "same";
+      const where = (p) => JSON.stringify(Object.assign({}, p, { wholeColour: null, fractionColour: null }));
+      return where(place) === where(JSON.parse(placed)) ? "recoloured" : "moved";
+    }
+    function stillPlaced() {
+      return placing() === "same";
     }
 
     // Changes to the digits themselves (the page's own ticks, the hand-over) are no news, nor
@@ -218,8 +250,9 @@ var pocketReadout = (function () {
     new win.MutationObserver((mutations) => {
       const changed = mutations.filter(news);
       if (!changed.length) return;
-      if (!stillPlaced()) restart();
-      else if (changed.some(restyles)) restart(true);
+      const now = placing();
+      if (now === "moved") restart();
+      else if (now === "recoloured" || changed.some(restyles)) restart(true);
     }).observe(doc.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeOldValue: true, characterDataOldValue: true });
     // The window grows with a lap, the lap list scrolls: the digits stay where they are.
     const unlessStill = () => {
@@ -235,8 +268,11 @@ var pocketReadout = (function () {
       follow(next, inSightNow) {
         record = next;
         inSight = inSightNow;
-        if (inSight && stillPlaced()) watchLonger();
-        else restart();
+        const now = inSight ? placing() : "moved";
+        if (now === "same") watchLonger();
+        // Recoloured, the shell's digits stay until the page has drawn its own anew: its
+        // frame on the screen may still hold digits up to a second old.
+        else restart(now === "recoloured");
       },
       drawnByShell() {
         return byShell;
@@ -244,7 +280,7 @@ var pocketReadout = (function () {
     };
   }
 
-  return { create, untilLonger, colourOf };
+  return { create, untilLonger, colourOf, shownMs };
 })();
 
-if (typeof module !== "undefined") module.exports = { untilLonger: pocketReadout.untilLonger, colourOf: pocketReadout.colourOf };
+if (typeof module !== "undefined") module.exports = { untilLonger: pocketReadout.untilLonger, colourOf: pocketReadout.colourOf, shownMs: pocketReadout.shownMs };

@@ -44,7 +44,9 @@ void MoveSettler::settle(std::string_view label)
         deferred_.emplace(label);
         return;
     }
-    if (!windows_.exists(label))
+    // Where the system does not tell a window's place, any place read is a guess: the one
+    // saved last stays.
+    if (!windows_.exists(label) || !windows_.knowsPlaces())
         return;
     const auto position = windows_.outerPosition(label);
     const auto size = windows_.outerSize(label);

@@ -231,9 +231,25 @@ std::optional<Point> moveToDefaultPlace(WindowSystem& windows, std::string_view 
     return place;
 }
 
+namespace {
+
+// False, after logging so, where the system places windows itself: a request would be
+// ignored, and a place the program read back would be none.
+bool systemKnowsPlaces(WindowSystem& windows, std::string_view label)
+{
+    if (windows.knowsPlaces())
+        return true;
+    debug_log("place of " + std::string(label) + " left to the desktop");
+    return false;
+}
+
+}  // namespace
+
 std::optional<Point> placeWindow(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
                                  std::optional<std::int32_t> savedY)
 {
+    if (!systemKnowsPlaces(windows, label))
+        return std::nullopt;
     if (restoreSavedPlace(windows, label, savedX, savedY))
         return std::nullopt;
     return moveToDefaultPlace(windows, label);
@@ -241,6 +257,8 @@ std::optional<Point> placeWindow(WindowSystem& windows, std::string_view label, 
 
 std::optional<Point> placeBesideCard(WindowSystem& windows)
 {
+    if (!windows.knowsPlaces())
+        return std::nullopt;
     const auto widget = windows.outerPosition(kMainWindow);
     const auto widgetSize = windows.outerSize(kMainWindow);
     const auto monitor = windows.monitorOf(kMainWindow);
@@ -256,6 +274,8 @@ std::optional<Point> placeBesideCard(WindowSystem& windows)
 std::optional<Point> placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX,
                                        std::optional<std::int32_t> savedY)
 {
+    if (!systemKnowsPlaces(windows, kPocketWindow))
+        return std::nullopt;
     if (restoreSavedPlace(windows, kPocketWindow, savedX, savedY))
         return std::nullopt;
     if (const auto place = placeBesideCard(windows))
@@ -267,14 +287,15 @@ std::optional<Point> placePocketWindow(WindowSystem& windows, std::optional<std:
 void fitWindow(WindowSystem& windows, std::string_view label, double cardWidth, double cardHeight)
 {
     std::optional<Monitor> monitor = windows.monitorOf(label);
-    std::optional<Point> position = monitor ? windows.outerPosition(label) : std::nullopt;
+    std::optional<Point> position = monitor && windows.knowsPlaces() ? windows.outerPosition(label) : std::nullopt;
     const FitPlan plan = planFit(cardWidth, cardHeight, monitor, position);
     if (plan.moveTo)
         windows.move(label, *plan.moveTo);
     windows.setInnerSize(label, plan.width, plan.height);
     debug_log("fit " + formatLogNumber(cardWidth) + "x" + formatLogNumber(cardHeight) + " -> " +
               formatLogNumber(plan.width) + "x" + formatLogNumber(plan.height) + "; outer " +
-              formatPoint(windows.outerPosition(label)) + " " + formatSize(windows.outerSize(label)));
+              formatPoint(windows.knowsPlaces() ? windows.outerPosition(label) : std::nullopt) + " " +
+              formatSize(windows.outerSize(label)));
 }
 
 std::string formatPoint(const std::optional<Point>& point)

@@ -12,6 +12,8 @@ namespace {
 
 // Far beyond any screen: a larger place is a page's mistake, not a window.
 constexpr double kMaxCoordinate = 100000;
+// A million hours, in milliseconds: far beyond any stopwatch, still exact in a double.
+constexpr double kMaxDrawnMs = 3.6e12;
 constexpr double kMaxSize = 200;
 // More than a stopwatch's whole part holds in a lifetime; the fraction is always three.
 constexpr std::size_t kMaxWholeLength = 12;
@@ -88,6 +90,14 @@ std::variant<Place, std::string> placeFrom(const nlohmann::json& args)
     place.boxWidth = args.at("boxWidth").get<double>();
     place.boxHeight = args.at("boxHeight").get<double>();
     place.backdropLeft = args.at("backdropLeft").get<double>();
+    if (const auto next = args.find("untilNextFrame"); next != args.end() && next->is_boolean())
+        place.untilNextFrame = next->get<bool>();
+    if (const auto drawn = args.find("drawnMs"); drawn != args.end() && drawn->is_number()) {
+        const double ms = drawn->get<double>();
+        if (!within(ms, 0, kMaxDrawnMs))
+            return std::string("\"drawnMs\" of \"place_readout\" must be a time from 0 to a million hours.");
+        place.drawnMs = static_cast<std::uint64_t>(ms);
+    }
     for (double coordinate : {place.boxLeft, place.boxTop, place.backdropLeft})
         if (!within(coordinate, -kMaxCoordinate, kMaxCoordinate))
             return std::string("\"boxLeft\", \"boxTop\" and \"backdropLeft\" of \"place_readout\" must be finite and within the screen's reach.");

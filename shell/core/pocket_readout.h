@@ -56,6 +56,12 @@ struct Place {
     double backdropLeft = 0;
     double opacity = 1;  // the readout's, its ancestors' included
     bool on = false;
+    // Off, but not before the page's next frame reaches the window: the page has just drawn its
+    // own digits anew (a new theme, say), and its frame on the screen may still hold old ones.
+    bool untilNextFrame = false;
+    // With `untilNextFrame`: the elapsed time the page's digits show in that frame, which the
+    // program holds until then, so that the hand-back never steps back.
+    std::optional<std::uint64_t> drawnMs;
     bool operator==(const Place&) const = default;
 
     // Only an opaque readout can be covered: at a lower opacity the page's pixels beneath would

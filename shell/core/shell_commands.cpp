@@ -7,6 +7,7 @@
 #include "core/widget_operations.h"
 #include "core/zone_offsets.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -75,9 +76,13 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                            return CommandResult::success();
                        }});
 
-    table.add("fit", {{{"width", ArgType::Number}, {"height", ArgType::Number}}, true, [ctx](const CommandCall& call) {
+    table.add("fit", {{{"width", ArgType::Number}, {"height", ArgType::Number}, {"radius", ArgType::Number, false}},
+                      true, [ctx](const CommandCall& call) {
                           fitWindow(ctx->windows, *call.window, call.args.at("width").get<double>(),
                                     call.args.at("height").get<double>());
+                          const auto radius = call.args.find("radius");
+                          if (radius != call.args.end() && !radius->is_null() && ctx->cardRadius)
+                              ctx->cardRadius(*call.window, std::max(0.0, radius->get<double>()));
                           if (ctx->fitted)
                               ctx->fitted(*call.window);
                           return CommandResult::success();
@@ -167,7 +172,9 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                 {"fractionLefts", ArgType::Array},
                 {"fractionBaseline", ArgType::Number},
                 {"fractionSize", ArgType::Number},
-                {"fractionColour", ArgType::Array}},
+                {"fractionColour", ArgType::Array},
+                {"untilNextFrame", ArgType::Boolean, false},
+                {"drawnMs", ArgType::Number, false}},
                true, [ctx](const CommandCall& call) {
                    auto place = readout::placeFrom(call.args);
                    if (const auto* problem = std::get_if<std::string>(&place))

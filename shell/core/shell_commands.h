@@ -78,6 +78,9 @@ struct ShellContext {
     std::function<std::int64_t()> monotonicMs;
     // Told after every `fit`, once the calling window has been sized. Empty: nobody listens.
     std::function<void(const std::string& window)> fitted;
+    // The corner radius of the calling window's card as drawn, in the page's pixels, when its
+    // `fit` names one (a negative one is taken as 0). Empty: ignored.
+    std::function<void(const std::string& window, double radius)> cardRadius;
 };
 
 // `open_site` opens this many sites at once, then one each interval: every opened site starts

@@ -46,6 +46,10 @@ public:
     virtual ~WindowSystem() = default;
 
     virtual bool exists(std::string_view label) const = 0;
+    // Whether the system tells where its windows are and puts them where asked. A Wayland
+    // compositor keeps both to itself: there a window's place is the compositor's, and what
+    // the system answers for it is no place at all.
+    virtual bool knowsPlaces() const = 0;
     virtual std::optional<std::vector<Monitor>> monitors() const = 0;  // in the system's order
     virtual std::optional<Monitor> primaryMonitor() const = 0;         // nothing: query failed or none
     virtual std::optional<Monitor> monitorOf(std::string_view label) const = 0;  // nothing: on none

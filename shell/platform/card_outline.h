@@ -11,5 +11,7 @@ namespace card_outline {
 
 // `margin` and `radius` in logical pixels.
 void follow(QWidget& window, int margin, int radius);
+// The card's corner radius as its page now draws it (a size zooms it), in logical pixels.
+void setRadius(QWidget& window, double radius);
 
 }  // namespace card_outline

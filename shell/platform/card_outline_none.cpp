@@ -3,5 +3,6 @@
 namespace card_outline {
 
 void follow(QWidget&, int, int) {}
+void setRadius(QWidget&, double) {}
 
 }  // namespace card_outline

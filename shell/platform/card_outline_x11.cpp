@@ -20,7 +20,7 @@ namespace {
 struct Followed {
     QPointer<QWidget> window;
     int margin;
-    int radius;
+    double radius;
 };
 
 std::vector<Followed>& followed()
@@ -178,9 +178,18 @@ void follow(QWidget& window, int margin, int radius)
     static CompositorWatch watch(connection);
     static const bool watching = (qGuiApp->installNativeEventFilter(&watch), true);
     (void)watching;
-    followed().push_back({&window, margin, radius});
+    followed().push_back({&window, margin, static_cast<double>(radius)});
     window.installEventFilter(new SizeWatch(window));
     apply(followed().back());
+}
+
+void setRadius(QWidget& window, double radius)
+{
+    for (Followed& entry : followed())
+        if (entry.window == &window && entry.radius != radius) {
+            entry.radius = radius;
+            apply(entry);
+        }
 }
 
 }  // namespace card_outline

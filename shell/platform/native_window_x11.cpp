@@ -129,6 +129,9 @@ public:
         const uint8_t type = event->response_type & 0x7f;
         // Our own reports to Qt come back as synthetic events; only the server's count.
         const bool fromServer = !(event->response_type & 0x80);
+        // Popups (menus) bypass the window manager and are not followed: nothing moves them but
+        // Qt, and a compositor that watches them (xfwm4's) would take a report's empty sibling
+        // for a restack to the bottom and paint the menu under every window.
         if (type == XCB_REPARENT_NOTIFY) {
             const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
             if (isOurs(reparent->window))
@@ -139,13 +142,14 @@ public:
             xcb_window_t ours = XCB_WINDOW_NONE;
             if (const auto framed = frames_.find(configure->window); framed != frames_.end())
                 ours = framed->second;
-            else if (configure->window == configure->event && !isFramed(configure->window) && isOurs(configure->window))
+            else if (configure->window == configure->event && !configure->override_redirect && !isFramed(configure->window) &&
+                     isOurs(configure->window))
                 ours = configure->window;
             if (ours != XCB_WINDOW_NONE)
                 afterQt(ours, /*map=*/false);
         } else if (type == XCB_MAP_NOTIFY && fromServer) {
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-            if (map->window == map->event && isOurs(map->window))
+            if (map->window == map->event && !map->override_redirect && isOurs(map->window))
                 afterQt(map->window, /*map=*/true);
         } else if (type == XCB_PROPERTY_NOTIFY) {
             const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);

@@ -2,6 +2,7 @@
 
 #include "platform/native_window.h"
 #include "platform/web_window.h"
+#include "platform/window_manager.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -236,6 +237,12 @@ void QtWindowSystem::settleReport(const std::string& label, WindowPlace::Report 
 bool QtWindowSystem::exists(std::string_view label) const
 {
     return find(label) != nullptr;
+}
+
+bool QtWindowSystem::knowsPlaces() const
+{
+    // Qt's Wayland plugin answers 0,0 for every window and drops every move.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && window_manager::knowsPlaces();
 }
 
 std::optional<std::vector<Monitor>> QtWindowSystem::monitors() const

@@ -27,6 +27,7 @@ public:
     WebWindow* find(std::string_view label) const;
 
     bool exists(std::string_view label) const override;
+    bool knowsPlaces() const override;
     std::optional<std::vector<Monitor>> monitors() const override;
     std::optional<Monitor> primaryMonitor() const override;
     std::optional<Monitor> monitorOf(std::string_view label) const override;

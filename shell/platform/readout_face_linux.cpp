@@ -88,7 +88,8 @@ ReadoutFace::Glyph ReadoutFace::glyph(char c, double pixelSize, int quarters, bo
     FT_Face face = font_->face;
     const FT_UInt index = c >= '0' && c <= '9' ? font_->firstTwin + static_cast<FT_UInt>(c - '0')
                                                : FT_Get_Char_Index(face, static_cast<FT_ULong>(static_cast<unsigned char>(c)));
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(pixelSize * 64)), 72, 72) != 0 ||
+    // Cut to 64ths as the page's engine does; the hair added keeps a whole size (28 * 1.5 / 1.5) whole.
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(pixelSize * 64 + 1e-6), 72, 72) != 0 ||
         FT_Load_Glyph(face, index, (hinted ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING) | FT_LOAD_NO_BITMAP) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return {};
     FT_Outline_Translate(&face->glyph->outline, quarters * 16, 0);

@@ -6,6 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The page lays out in 64ths of a device pixel; its sizes come back through CSS pixels and
+// zoom a hair off that grid (750.49994 for 750.5), which would round a whole pixel the wrong way.
+double onLayoutGrid(double logical, double ratio)
+{
+    return std::round(logical * ratio * 64) / 64;
+}
+
+}  // namespace
+
 ReadoutOverlay::ReadoutOverlay(QWidget* view)
     : QWidget(view)
 {
@@ -19,6 +30,12 @@ ReadoutOverlay::ReadoutOverlay(QWidget* view)
 
 bool ReadoutOverlay::place(const readout::Place& place)
 {
+    if (!place.on && place.untilNextFrame && place_.drawable() && isVisible()) {
+        stopWithPageFrame(place.drawnMs);
+        return false;
+    }
+    stopOnPageFrame_ = false;
+    held_.reset();
     place_ = place;
     if (place_.drawable() && !face_)
         face_ = std::make_unique<ReadoutFace>();
@@ -26,9 +43,9 @@ bool ReadoutOverlay::place(const readout::Place& place)
         place_.on = false;
     if (place_.drawable()) {
         const double ratio = devicePixelRatioF();
-        patch_ = QRect(QPoint(static_cast<int>(std::floor(place_.boxLeft * ratio)), static_cast<int>(std::floor(place_.boxTop * ratio))),
-                       QPoint(static_cast<int>(std::ceil((place_.boxLeft + place_.boxWidth) * ratio)) - 1,
-                              static_cast<int>(std::ceil((place_.boxTop + place_.boxHeight) * ratio)) - 1));
+        patch_ = QRect(QPoint(static_cast<int>(std::floor(onLayoutGrid(place_.boxLeft, ratio))), static_cast<int>(std::floor(onLayoutGrid(place_.boxTop, ratio)))),
+                       QPoint(static_cast<int>(std::ceil(onLayoutGrid(place_.boxLeft + place_.boxWidth, ratio))) - 1,
+                              static_cast<int>(std::ceil(onLayoutGrid(place_.boxTop + place_.boxHeight, ratio))) - 1));
         if (!takeBackdrop())
             place_.on = false;
     }
@@ -70,6 +87,33 @@ bool ReadoutOverlay::takeBackdrop()
     return true;
 }
 
+void ReadoutOverlay::stopWithPageFrame(std::optional<std::uint64_t> drawnMs)
+{
+    // The page's frames are rendered here on the main thread: hidden as the frame is rendered,
+    // the digits leave the window in the very frame that brings the page's own.
+    auto* page = parentWidget()->findChild<QQuickWidget*>();
+    if (!page) {
+        place(readout::Place{});
+        return;
+    }
+    if (page != page_) {
+        disconnect(pageFrames_);
+        page_ = page;
+        pageFrames_ = connect(page->quickWindow(), &QQuickWindow::afterRendering, this, [this] {
+            if (stopOnPageFrame_)
+                place(readout::Place{});
+        }, Qt::DirectConnection);
+    }
+    stopOnPageFrame_ = true;
+    // The page's frame may take a while to render: until it shows, the time its digits will
+    // show, not a later one it would step back from.
+    if (drawnMs) {
+        held_ = drawnMs;
+        update(area());
+        keepTicking();
+    }
+}
+
 void ReadoutOverlay::follow(const Pocket& record)
 {
     record_ = record;
@@ -79,7 +123,7 @@ void ReadoutOverlay::follow(const Pocket& record)
 
 void ReadoutOverlay::keepTicking()
 {
-    if (place_.drawable() && record_.running && isVisible())
+    if (place_.drawable() && record_.running && !held_ && isVisible())
         timer_.start();
     else
         timer_.stop();
@@ -89,7 +133,12 @@ void ReadoutOverlay::paintEvent(QPaintEvent*)
 {
     if (!place_.drawable())
         return;
-    const auto text = place_.textAt(record_, static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
+    Pocket shown = record_;
+    if (held_) {
+        shown.running = false;
+        shown.base = *held_;
+    }
+    const auto text = place_.textAt(shown, static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()));
     // Without digits that fit, the card alone would be a blank readout: the page's show instead.
     if (!text)
         return;
@@ -110,15 +159,17 @@ void ReadoutOverlay::drawRun(QPainter& painter, const std::string& text, const r
     // The page's engine draws the readout as a layer on whole device pixels, and the glyphs in it
     // on whole pixels down and at quarter pixels across. `painter` draws on the patch, in device pixels.
     const double ratio = devicePixelRatioF();
-    const double layerLeft = std::round(place_.boxLeft * ratio) - patch_.left();
-    const double layerTop = std::round(place_.boxTop * ratio) - patch_.top();
-    const double baseline = layerTop + std::round((run.baseline - place_.boxTop) * ratio);
+    const double boxLeft = onLayoutGrid(place_.boxLeft, ratio);
+    const double boxTop = onLayoutGrid(place_.boxTop, ratio);
+    const double layerLeft = std::round(boxLeft) - patch_.left();
+    const double layerTop = std::round(boxTop) - patch_.top();
+    const double baseline = layerTop + std::round(onLayoutGrid(run.baseline, ratio) - boxTop);
     const readout::Colour& c = run.colour;
     const QColor colour(c.red, c.green, c.blue, qRound(255 * c.alpha));
     if (glyphs.pixelSize != run.size * ratio || glyphs.colour != colour)
         glyphs = {run.size * ratio, colour, {}};
     for (std::size_t i = 0; i < text.size() && i < run.lefts.size(); ++i) {
-        const double pen = layerLeft + std::round((run.lefts[i] - place_.boxLeft) * ratio * 4) / 4;
+        const double pen = layerLeft + std::round((onLayoutGrid(run.lefts[i], ratio) - boxLeft) * 4) / 4;
         const double whole = std::floor(pen);
         const int quarters = static_cast<int>(std::lround((pen - whole) * 4));
         const int key = text[i] * 4 + quarters;

@@ -5,10 +5,14 @@
 #include "platform/readout_face.h"
 
 #include <QHash>
+#include <QPointer>
+#include <QQuickWidget>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 // A running stopwatch's digits, drawn over the page by the program. Each redraw of a page wakes
 // the whole web engine, about 6 ms of CPU 25 times a second; repainting the digits here costs a
@@ -43,6 +47,12 @@ private:
     bool takeBackdrop();
     QRect area() const;  // the patch, in the view
     void keepTicking();
+    void stopWithPageFrame(std::optional<std::uint64_t> drawnMs);
+
+    QPointer<QQuickWidget> page_;  // the page's widget whose frames are watched
+    QMetaObject::Connection pageFrames_;
+    bool stopOnPageFrame_ = false;
+    std::optional<std::uint64_t> held_;  // the page's time, held until its frame shows it
 
     std::unique_ptr<ReadoutFace> face_;  // made when first needed: most runs never need it
     readout::Place place_;

@@ -5,6 +5,7 @@
 #include "core/rate_limiter.h"
 #include "core/shell_commands.h"
 #include "core/site_path.h"
+#include "platform/card_outline.h"
 #include "platform/paths.h"
 #include "platform/web_window.h"
 
@@ -82,6 +83,10 @@ void Shell::start()
                                                       defaultPlace_.onFitted(window);
                                                       settler_->onFitted(window);
                                                       besideCard_.onFitted(window);
+                                                  },
+                                                  [this](const std::string& window, double radius) {
+                                                      if (WebWindow* view = windows_.find(window))
+                                                          card_outline::setRadius(*view, radius);
                                                   }});
 
     host_ = std::make_unique<WebHost>(*dataFolder, commands_, windows_);

@@ -2,6 +2,7 @@
 
 #include "core/app_identity.h"
 #include "core/atomic_file.h"
+#include "platform/panel_click.h"
 #include "platform/tray_host_probe.h"
 #include "platform/tray_icon.h"
 
@@ -78,13 +79,17 @@ void Tray::attach(bool trayServiceAnswered)
         return;
     }
     retry_.stop();
+    panel_click::follow();
     icon_ = std::make_unique<QSystemTrayIcon>(glyph_);
     icon_->setToolTip(QString::fromUtf8(app::kProductName.data()));
     icon_->setContextMenu(&menu_);
-    // A left click opens the same menu as a right click.
+    // A left click opens the same menu as a right click, where the panel says it was made: the
+    // pointer's last place known to the program can be anywhere else. A panel that asks for
+    // the menu with a position draws none itself; other right clicks open the menu by themselves.
     connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            menu_.popup(QCursor::pos());
+        const std::optional<QPoint> asked = panel_click::take();
+        if (reason == QSystemTrayIcon::Trigger || (reason == QSystemTrayIcon::Context && asked))
+            menu_.popup(asked.value_or(QCursor::pos()));
     });
     icon_->show();
 }

@@ -8,6 +8,8 @@ serve [--watcher | --silent-watcher] [--portal answer|refuse|error|silent-bind|e
     "activate ID" emits the portal's Activated signal, "screensaver NAME true|false" the
     ActiveChanged signal of the screen saver that owns NAME (which GetActive answers from then
     on; a screen saver is off until told), "release NAME" gives NAME up.
+press Activate|ContextMenu X Y
+    Calls the item's method with a click's screen position, as panels that draw no menu do.
 impostor NAME true|false
     Emits a screen saver's ActiveChanged signal from a connection that does not own NAME.
 item
@@ -267,6 +269,12 @@ def click(argv):
         GLib.Variant("(isvu)", (entry["id"], "clicked", GLib.Variant("i", 0), 0)), "()")
 
 
+def press(argv):
+    connection = bus()
+    method, x, y = argv[0], int(argv[1]), int(argv[2])
+    get(connection, registered_item(connection), "/StatusNotifierItem", ITEM, method, GLib.Variant("(ii)", (x, y)), "()")
+
+
 def impostor(argv):
     connection = bus()
     screensaver_active_changed(connection, *argv)
@@ -274,4 +282,4 @@ def impostor(argv):
 
 
 if __name__ == "__main__":
-    {"serve": serve, "item": item, "click": click, "impostor": impostor}[sys.argv[1]](sys.argv[2:])
+    {"serve": serve, "item": item, "click": click, "press": press, "impostor": impostor}[sys.argv[1]](sys.argv[2:])

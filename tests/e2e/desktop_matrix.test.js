@@ -10,6 +10,7 @@ const { spawnSync } = require("node:child_process");
 const { User, App, waitFor, sleep } = require("./harness");
 const { MatrixDesktop, KINDS } = require("./desktops");
 const { grab, farthest } = require("./live_dot");
+const { CATALOG } = require("../../ui/cities.js");
 const {
   WIDGET, STOPWATCH, MARGIN, saved, log, shot, settledAndSaved, card, overlap, assertBesideAndAbove, activeWindow, hotKey,
 } = require("./window_checks");
@@ -17,17 +18,17 @@ const {
 const GAP = 8;  // a snapped or newly placed card's distance from the work area's edges
 const LIGHT = "#d8d4cc";
 const DARK = "#1c2422";
+const LIGHT_RGB = [0xd8, 0xd4, 0xcc];
+// The page's stored board, at a card size.
+const BOARD_KEY = "hv-world-clock";
+const board = (size) => JSON.stringify({ version: 1, cities: ["Berlin", "Tokyo", "New York"].map((name) => CATALOG.find((c) => c.name === name)),
+  homeId: CATALOG.find((c) => c.name === "Berlin").id, theme: "forest", hour12: true, size, density: "scenic", workStart: 9, workEnd: 18 });
 
 // Faults these desktops still show, each a real one left open: the test runs and reports, and
 // does not fail the run.
 const KNOWN = {
-  xfwm4: {
-    // The menu is on top in the server's stacking order, and raising it or typing it as a popup
-    // menu changes nothing: its compositor paints the card over it.
-    menu: "the tray's menu is painted under the card",
-  },
   mutter: {
-    drag: "now and then the end of a drag is not heard: window.json keeps a place on the way (y 196 for 286)",
+    drag: "the end of a drag is often not heard: window.json keeps a place on the way (y 16 or 196 for 286)",
   },
 };
 
@@ -217,6 +218,31 @@ for (const kind of kinds) {
         await waitFor(`the whole window with a compositor (${run})`, () => shape() === null, 5000);
         compositor.kill("SIGTERM");
         await waitFor(`the card's shape without one (${run})`, () => shape() === cut, 5000);
+      }
+    });
+
+    test("without a compositor the window is cut to the card's rounded corners at sizes S, M and L",
+         { skip: KINDS[kind].compositor && `${kind} composites` }, async () => {
+      const app = await launch();
+      await settledAndSaved(app, user);
+      for (const [size, zoom] of [["s", 0.9], ["m", 1], ["l", 1.14]]) {
+        const page = await app.page("index.html");
+        await page.evaluate(`localStorage.setItem(${JSON.stringify(BOARD_KEY)}, ${JSON.stringify(board(size))}); location.reload(); true`);
+        await page.close();
+        const width = Math.ceil(340 * zoom) + 2 * MARGIN;
+        await waitFor(`the window at size ${size}`, () => app.geometry(WIDGET)?.width === width, 10000);
+        await sleep(500);
+        // The wallpaper shows where the shape cuts the card's top-left corner away: as many
+        // pixels as a quarter circle of the card's radius (24 px, zoomed) leaves of its square.
+        const g = app.geometry(WIDGET);
+        const radius = 24 * zoom;
+        const side = Math.ceil(radius) + 2;
+        const corner = grab(desktop, { x: g.x + MARGIN, y: g.y + MARGIN, width: side, height: side });
+        let cut = 0;
+        for (let i = 0; i < corner.length; i += 3)
+          if (Math.abs(corner[i] - LIGHT_RGB[0]) + Math.abs(corner[i + 1] - LIGHT_RGB[1]) + Math.abs(corner[i + 2] - LIGHT_RGB[2]) < 12) cut++;
+        const expected = radius * radius * (1 - Math.PI / 4);
+        assert.ok(Math.abs(cut - expected) <= 8, `size ${size}: ${cut} pixels of the corner cut away, ${expected.toFixed(1)} for a radius of ${radius}`);
       }
     });
 

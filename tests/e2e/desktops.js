@@ -141,10 +141,11 @@ class MatrixDesktop extends Desktop {
     return file;
   }
 
-  // A plain wallpaper. xfwm4 and kwin paint their own black background over it: the desktop
-  // programs that would draw theirs (xfdesktop, plasmashell) are not run here.
+  // A plain wallpaper, as a root pixmap that compositors (xcompmgr, xfwm4's) paint too. mutter
+  // and kwin paint their own background over it: the desktop programs that would draw theirs
+  // are not run here.
   wallpaper(colour) {
-    this.x(["xsetroot", "-solid", colour]);
+    this.x(["hsetroot", "-solid", colour]);
   }
 
   // The panel or bar has reserved its edge: in the published work area, or in a dock's strut

@@ -1,10 +1,11 @@
 // The running stopwatch's readout as a person sees it between two paints: the screen's pixels of
 // the readout read every 4 ms around each change (pause, resume, lap, reset, the hand-over to the
-// program and back, the hour's extra digits, a board redraw and a panel opening), in the stopwatch
+// program and back, the window shown from hidden, a theme change, the hour's extra digits, a board
+// redraw, the board's real minute and a panel opening), in the stopwatch
 // window and docked, at scale 1 and 1.5. Each frame is read back into digits against the page's
 // own drawing of every digit, and must show a whole readout that never runs ahead of the record,
 // never goes back and, once paused, shows the paused time. And, still, the program's digits
-// are the page's to a rounding's shade.
+// are the page's within 2 levels at each size.
 "use strict";
 const { describe, test, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
@@ -48,7 +49,8 @@ function grabFrames(desktop, rect, ms, intervalMs = 4) {
 async function measure(app, page, document) {
   const g = app.geometry(WINDOWS[document]);
   const layout = await page.evaluate(`(() => {
-    const k = devicePixelRatio;
+    // Client rects leave the card's zoom out (size S and L) in the users' engine.
+    const k = devicePixelRatio * rectScaleOf(document.querySelector(".pocket-time"));
     const box = document.querySelector(".pocket-time").getBoundingClientRect();
     const cells = (sel) => {
       const text = document.querySelector(sel).firstChild;
@@ -177,23 +179,53 @@ function limitAt(before, after, at) {
   return Math.max(before.base, after.base);
 }
 
+// The frame's readout in the short or the long shape.
+function readEither(frame, shapes) {
+  const text = [shapes.short, shapes.long].map((shape) => readFrame(frame, shape)).find((t) => millisecondsOf(t) !== null);
+  return { text, seen: `${readFrame(frame, shapes.short)}/${readFrame(frame, shapes.long)}` };
+}
+
+// The mean colour of the column of a frame `x` pixels right of its left edge.
+function columnColour(frame, x) {
+  const sum = [0, 0, 0];
+  for (let y = 0; y < frame.rect.height; y++)
+    for (let c = 0; c < 3; c++) sum[c] += frame.pixels[(y * frame.rect.width + x) * 4 + 2 - c];
+  return sum.map((v) => v / frame.rect.height);
+}
+
+// A frame's readout in whichever theme's drawing it matches, and only where the card beside
+// the readout (a column `besideX` right of the frame's left edge) wears the same theme: a
+// readout left in the old theme on a card in the new one is a box of another colour.
+function readInTheme(frame, looks, besideX) {
+  const colour = columnColour(frame, besideX);
+  const distance = (theme) => looks[theme].beside.reduce((sum, v, c) => sum + Math.abs(v - colour[c]), 0);
+  const card = Object.keys(looks).sort((a, b) => distance(a) - distance(b))[0];
+  for (const [theme, look] of Object.entries(looks)) {
+    const { text } = readEither(frame, look.shapes);
+    if (text) return theme === card ? { text } : { text: null, seen: `${text} in ${theme} on a ${card} card` };
+  }
+  return { text: null, seen: `?? on a ${card} card` };
+}
+
 // Every frame shows a whole readout, in one of the shapes the page draws, that never runs ahead
 // of the records, never goes back (but for a reset, once, to zero) and, once paused, ends on the
 // paused time.
-function checkFrames(frames, shapes, before, after, what) {
+// `read(frame)`: the frame's readout as text, or null with what was seen instead. `slack`: how
+// far it may step back (a hand-back to the page's digits, ticked a frame before they show).
+function checkFrames(frames, shapes, before, after, what, read = (frame) => readEither(frame, shapes), slack = 0) {
   let last = -1;
   const seen = [];
   const where = (at) => `at +${Math.round(at - frames[0].at)} ms: ${seen.slice(-6).join(" | ")}`;
   for (const frame of frames) {
     const at = frame.at;
-    const text = [shapes.short, shapes.long].map((shape) => readFrame(frame, shape)).find((t) => millisecondsOf(t) !== null);
-    seen.push(text || `${readFrame(frame, shapes.short)}/${readFrame(frame, shapes.long)}`);
+    const { text, seen: instead } = read(frame);
+    seen.push(text || instead);
     assert.ok(text, `${what}: a frame without one whole readout ${where(at)}`);
     const shown = millisecondsOf(text);
     const limit = limitAt(before, after, at);
     assert.ok(shown <= limit + 10, `${what}: ${text} is ahead of the record (${limit} ms) ${where(at)}`);
     const reset = !after.running && after.base === 0 && shown === 0;
-    assert.ok(shown >= last || reset, `${what}: went back ${where(at)}`);
+    assert.ok(shown >= last - slack || reset, `${what}: went back ${where(at)}`);
     last = shown;
   }
   if (!after.running) assert.equal(last, Math.floor(after.base / 10) * 10, `${what}: ends on the paused time: ${seen.slice(-4).join(" | ")}`);
@@ -208,32 +240,38 @@ for (const dpi of [96, 144]) {
       pages = [];
     });
 
-    test("the program's digits are the page's, pixel for pixel within a rounding's shade", async () => {
+    test("the program's digits are the page's within 2 levels at sizes S, M and L", async () => {
       // Started in the page's future, a running record shows its banked time: the same digits
       // for the program and for the page.
       fs.mkdirSync(session.user.dataFolder, { recursive: true });
       fs.writeFileSync(path.join(session.user.dataFolder, "stopwatch.json"),
-        JSON.stringify({ base: 3123450, since: Date.now() + HOUR, running: true, enabled: true, mode: "docked", theme: "forest", laps: [] }));
+        JSON.stringify({ base: 1171450, since: Date.now() + HOUR, running: true, enabled: true, mode: "docked", theme: "forest", laps: [] }));
       const app = await session.launch({ devtools: true });
       await waitFor("the widget", () => app.visible(WINDOWS["index.html"]), 15000);
       const page = await app.page("index.html");
       pages.push(page);
       const drawnByShell = () => page.evaluate(`document.querySelector(".pocket-time").dataset.drawnBy === "shell"`);
-      await waitFor("the digits drawn by the program", drawnByShell, 10000);
-      await sleep(300);
-      const { rect } = await measure(app, page, "index.html");
-      const byProgram = grab(session.desktop, rect);
-      // A new attribute on the card hands them back once the page has drawn them.
-      await page.evaluate(`document.getElementById("card").setAttribute("data-probe", "1")`);
-      await waitFor("the page drawing its digits", async () => !(await drawnByShell()), 5000);
-      await sleep(200);
-      const byPage = grab(session.desktop, rect);
-      const difference = farthest(byProgram, byPage);
-      assert.ok(difference <= 8, `the program's digits differ from the page's by ${difference}`);
+      const differences = {};
+      // Zoom 0.9 and 1.14 put the digits off whole pixels and the font between sizes.
+      for (const size of ["s", "m", "l"]) {
+        await page.evaluate(`document.getElementById("card").setAttribute("data-size", ${JSON.stringify(size)})`);
+        await sleep(500);
+        await waitFor(`the digits drawn by the program at size ${size}`, drawnByShell, 10000);
+        await sleep(300);
+        const { rect } = await measure(app, page, "index.html");
+        const byProgram = grab(session.desktop, rect);
+        // A new attribute on the card hands them back once the page has drawn them.
+        await page.evaluate(`document.getElementById("card").setAttribute("data-probe", ${JSON.stringify(size)})`);
+        await waitFor("the page drawing its digits", async () => !(await drawnByShell()), 5000);
+        await sleep(200);
+        differences[size] = farthest(byProgram, grab(session.desktop, rect));
+      }
+      assert.deepEqual(differences, { s: Math.min(differences.s, 2), m: Math.min(differences.m, 2), l: Math.min(differences.l, 2) },
+        `the largest difference of a channel between the program's digits and the page's, by size: ${JSON.stringify(differences)}`);
     });
 
     for (const [document, mode] of [["pocket.html", "detached"], ["index.html", "docked"]]) {
-      test(`${mode}: pause, resume, lap, reset, the hand-over and back, the hour${mode === "docked" ? ", the board's redraw, a panel opening" : ""}`, async () => {
+      test(`${mode}: pause, resume, lap, reset, the hand-over and back, shown from hidden, a theme change, the hour${mode === "docked" ? ", the board's redraw and minute, a panel opening" : ""}`, async () => {
         const file = path.join(session.user.dataFolder, "stopwatch.json");
         fs.mkdirSync(session.user.dataFolder, { recursive: true });
         fs.writeFileSync(file, JSON.stringify({ base: 0, since: 0, running: false, enabled: true, mode, theme: "forest", laps: [] }));
@@ -242,7 +280,19 @@ for (const dpi of [96, 144]) {
         const page = await app.page(document);
         pages.push(page);
         await waitFor("the stopwatch drawn", () => page.evaluate(`!document.querySelector("section.pocket").hidden && document.fonts.status === "loaded"`));
-        const shapes = await learnDigits(session, app, page, document);
+        // Without transitions a theme changes in one frame, and every frame can be read.
+        await page.client.Emulation.setEmulatedMedia({ features: [{ name: "prefers-reduced-motion", value: "reduce" }] });
+        const setTheme = (theme) => page.evaluate(mode === "docked" ? `S.theme = ${JSON.stringify(theme)}; applyLook();`
+          : `window.__desk_shell.invoke("pocket_action", { action: "theme", value: ${JSON.stringify(theme)} })`);
+        const looks = {};
+        for (const theme of ["paper", "forest"]) {
+          await setTheme(theme);
+          await sleep(300);
+          const shapes = await learnDigits(session, app, page, document);
+          const rect = { ...bothOf(shapes), width: bothOf(shapes).width + 4 };
+          looks[theme] = { shapes, beside: columnColour((await grabFrames(session.desktop, rect, 1))[0], rect.width - 1) };
+        }
+        const shapes = looks.forest.shapes;
         const act = (action) => page.evaluate(`window.__desk_shell.invoke("pocket_action", { action: ${JSON.stringify(action)}, value: null })`);
         const record = () => act("get");
         const drawnByShell = () => page.evaluate(`document.querySelector(".pocket-time").dataset.drawnBy === "shell"`);
@@ -274,6 +324,57 @@ for (const dpi of [96, 144]) {
           await around(() => click(".pocket-start"), 400, `round ${round}, pause before reset`);
           await around(() => click(".pocket-reset"), 400, `round ${round}, reset`);
         }
+
+        // Shown again from hidden while running: from the first frame the window is back on
+        // the screen, one whole readout that never runs ahead and never goes back.
+        await around(() => click(".pocket-start"), 900, "start before the hide");
+        await waitFor("the digits drawn by the program", drawnByShell, 5000);
+        for (let round = 1; round <= ROUNDS; round++) {
+          assert.deepEqual(await app.launchAgain(["--toggle"]), { code: 0, signal: null });
+          await waitFor("the window hidden", () => !app.visible(WINDOWS[document]), 5000);
+          // Long enough for the page to take the digits back from a window out of sight.
+          await sleep(800);
+          const before = await record();
+          const frames = grabFrames(session.desktop, bothOf(shapes), 3000);
+          await sleep(100);
+          assert.deepEqual(await app.launchAgain(["--toggle"]), { code: 0, signal: null });
+          const grabbed = await frames;
+          const away = grabbed[0].pixels;
+          const shown = grabbed.filter((frame) => !frame.pixels.equals(away));
+          assert.ok(shown.length > grabbed.length / 4, `round ${round}: the window back within the frames grabbed (${shown.length} of ${grabbed.length})`);
+          checkFrames(shown, shapes, before, await record(), `round ${round}, shown from hidden`);
+          await waitFor("the digits drawn by the program", drawnByShell, 5000);
+        }
+        // A theme change: the card and the readout turn together, never a box in the old theme
+        // on a card in the new one, and the time runs on.
+        const wide = { ...bothOf(shapes), width: bothOf(shapes).width + 4 };
+        for (let round = 1; round <= ROUNDS; round++) {
+          for (const theme of ["paper", "forest"]) {
+            const before = await record();
+            const frames = grabFrames(session.desktop, wide, 1000);
+            await sleep(100);
+            await setTheme(theme);
+            const grabbed = await frames;
+            // The program holds the time the page's digits show from the moment it hears of
+            // them; a repaint of its own between the page's writing and that moment may have
+            // shown the next hundredth.
+            checkFrames(grabbed, shapes, before, await record(), `round ${round}, the theme turned ${theme}`,
+              (frame) => readInTheme(frame, looks, wide.width - 1), 10);
+            await waitFor("the digits drawn by the program", drawnByShell, 5000);
+          }
+        }
+        if (mode === "docked") {
+          // The board's own tick 50 ms after the whole minute, on the real clock: the program
+          // has no other, and the page's rows are rewritten then.
+          const rowTime = () => page.evaluate(`document.querySelector(".clock .t").textContent`);
+          const earlier = await rowTime();
+          await sleep((60000 - (Date.now() % 60000) - 400 + 60000) % 60000);
+          await around(async () => {}, 1200, "the board's minute");
+          assert.notEqual(await rowTime(), earlier, "the board turned to the next minute within the frames grabbed");
+          await waitFor("the digits drawn by the program", drawnByShell, 5000);
+        }
+        await around(() => click(".pocket-start"), 400, "pause after the hide");
+        await around(() => click(".pocket-reset"), 400, "reset after the hide");
 
         if (mode === "docked") {
           // A panel opening moves the readout down: no frame shows it at both places, and once

@@ -43,6 +43,9 @@ public:
     bool failPosition = false;
     bool failSize = false;
     bool failOperations = false;  // every operation answers false and changes nothing
+    // A system that places windows itself (a Wayland compositor): it still answers a place,
+    // the made-up one such a system gives (0,0 or the last one asked for).
+    bool placesKnown = true;
 
     // A monitor with a 25 logical-pixel menu bar at the top (like the one this product was
     // drawn for), in physical pixels at `scale`.
@@ -77,6 +80,7 @@ public:
     // --- WindowSystem ---------------------------------------------------------------------
 
     bool exists(std::string_view label) const override { return windows.contains(label); }
+    bool knowsPlaces() const override { return placesKnown; }
 
     std::optional<std::vector<Monitor>> monitors() const override
     {

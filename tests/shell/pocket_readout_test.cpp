@@ -84,6 +84,21 @@ TEST(PocketReadout, ReadsAPlace)
     EXPECT_EQ(place.backdropLeft, 150);
     EXPECT_EQ(place.whole, (readout::Run{{33, 51.17, 69.34, 74.02, 92.19}, 88.5, 28, {244, 239, 230, 1}}));
     EXPECT_EQ(place.fraction, (readout::Run{{111.36, 115.2, 122.4}, 88.5, 13, {227, 198, 139, 0.5}}));
+    // Off at once unless the page asks for its next frame; null is absent, as for every optional argument.
+    EXPECT_FALSE(place.untilNextFrame);
+    for (const auto& [given, until] : {std::pair{json(true), true}, std::pair{json(false), false}, std::pair{json(nullptr), false}}) {
+        json args = goodPlace();
+        args["on"] = false;
+        args["untilNextFrame"] = given;
+        const auto off = readout::placeFrom(args);
+        ASSERT_TRUE(std::holds_alternative<readout::Place>(off));
+        EXPECT_EQ(std::get<readout::Place>(off).untilNextFrame, until) << given;
+    }
+    json held = goodPlace();
+    held["drawnMs"] = 3599990;
+    ASSERT_TRUE(std::holds_alternative<readout::Place>(readout::placeFrom(held)));
+    EXPECT_EQ(std::get<readout::Place>(readout::placeFrom(held)).drawnMs, 3599990u);
+    EXPECT_FALSE(place.drawnMs);
 }
 
 TEST(PocketReadout, RefusesImpossiblePlaces)
@@ -98,6 +113,7 @@ TEST(PocketReadout, RefusesImpossiblePlaces)
         const char* error;
     } cases[] = {
         {with("opacity", 1.01), "\"opacity\" of \"place_readout\" must be from 0 to 1."},
+        {with("drawnMs", -10), "\"drawnMs\" of \"place_readout\" must be a time from 0 to a million hours."},
         {with("boxTop", 1e9), "\"boxLeft\", \"boxTop\" and \"backdropLeft\" of \"place_readout\" must be finite and within the screen's reach."},
         {with("backdropLeft", -1e300), "\"boxLeft\", \"boxTop\" and \"backdropLeft\" of \"place_readout\" must be finite and within the screen's reach."},
         {with("boxWidth", -1), "\"boxWidth\" and \"boxHeight\" of \"place_readout\" must be finite, not negative and within the screen's reach."},

@@ -417,11 +417,34 @@ TEST_F(ShellCommandsTest, FitOnNoMonitorSetsTheSizeWithoutLimit)
 
 TEST_F(ShellCommandsTest, FitRejectsMissingOrMistypedSizesBeforeAnyEffect)
 {
-    registerBare();
+    std::vector<std::string> radii;
+    ShellContext context{ws, *state, login, urls, {}, {}};
+    context.cardRadius = [&radii](const std::string& window, double radius) {
+        radii.push_back(window + " " + std::to_string(radius));
+    };
+    registerShellCommands(table, context);
     EXPECT_FALSE(call("fit", "main", R"({"width": 300})").ok);
     EXPECT_FALSE(call("fit", "main", R"({"width": "300", "height": 400})").ok);
     EXPECT_FALSE(call("fit", "main", R"({"width": null, "height": 400})").ok);
+    EXPECT_FALSE(call("fit", "main", R"({"width": 300, "height": 400, "radius": "24px"})").ok);
     EXPECT_TRUE(ws.calls.empty());
+    EXPECT_TRUE(radii.empty());
+}
+
+// The card's corners as the page draws them (its size zooms them) reach the window's outline.
+TEST_F(ShellCommandsTest, FitPassesTheCardsCornerRadiusOnWhenThePageGivesOne)
+{
+    std::vector<std::string> radii;
+    ShellContext context{ws, *state, login, urls, {}, {}};
+    context.cardRadius = [&radii](const std::string& window, double radius) {
+        radii.push_back(window + " " + std::to_string(radius));
+    };
+    registerShellCommands(table, context);
+    ASSERT_TRUE(call("fit", "main", R"({"width": 387.6, "height": 500, "radius": 27.36})").ok);
+    ASSERT_TRUE(call("fit", "pocket", R"({"width": 304, "height": 141, "radius": null})").ok);
+    ASSERT_TRUE(call("fit", "pocket", R"({"width": 304, "height": 141})").ok);
+    ASSERT_TRUE(call("fit", "main", R"({"width": 340, "height": 500, "radius": -3})").ok);
+    EXPECT_EQ(radii, (std::vector<std::string>{"main 27.360000", "main 0.000000"}));
 }
 
 // --- open_site ----------------------------------------------------------------------------

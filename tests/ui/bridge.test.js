@@ -31,10 +31,10 @@ describe("fit and ready", () => {
     assert.deepEqual(shell.names(), ["fit"], "a failed fit sends no ready");
 
     fail = false;
-    await desk.fit(300.5, 210);
+    await desk.fit(300.5, 210, 27.36);
     await tick();
     assert.deepEqual(shell.names(), ["fit", "fit", "ready"]);
-    assert.deepEqual(shell.calls[1].args, { width: 300.5, height: 210 });
+    assert.deepEqual(shell.calls[1].args, { width: 300.5, height: 210, radius: 27.36 });
 
     await desk.fit(300, 400);
     await desk.fit(300, 420);

@@ -105,7 +105,7 @@ describe("themes", () => {
 });
 
 describe("sizes and densities", () => {
-  test("sizes zoom the whole card and each change is reported to fit", async () => {
+  test("sizes zoom the whole card and each change is reported to fit, corners included", async () => {
     const w = await widget({ storage: { [KEY]: board() } });
     const { page } = w;
     // The card as drawn, zoom included, from the engine's layout: the window must hold this.
@@ -119,6 +119,8 @@ describe("sizes and densities", () => {
       const fit = (await w.calls("fit")).pop().args;
       assert.ok(Math.abs(fit.width - r.width) < 0.5 && Math.abs(fit.height - r.height) < 0.5,
         `${size}: fit ${JSON.stringify(fit)}, drawn ${JSON.stringify(r)}`);
+      // The window's outline follows the card's 24 px corners as the size zooms them.
+      assert.ok(Math.abs(fit.radius - 24 * Number(zoom)) < 0.01, `${size}: radius ${fit.radius}`);
     }
     await w.set({ size: "l" });
     await page.clock.runFor(50);
@@ -184,6 +186,51 @@ describe("page and motion", () => {
     });
     assert.equal(widths.time[0], widths.time[1]);
     assert.ok(widths.plain[0] < widths.plain[1] - 10, `proportional elsewhere: ${widths.plain}`);
+    await w.close();
+  });
+
+  test("a tabular one fills its figure's cell instead of standing in a gap (\"12:29\")", async () => {
+    const w = await widget({ storage: { [KEY]: board() } });
+    const { page } = w;
+    // The stopwatch's figures (400) and the board's times (500), each in a figure's cell.
+    await page.evaluate(async () => {
+      for (const weight of [400, 500]) {
+        await document.fonts.load(`${weight} 40px "DM Sans"`);
+        for (const digit of ["0", "1"]) {
+          const cell = document.body.appendChild(document.createElement("span"));
+          cell.id = `cell-${weight}-${digit}`;
+          cell.textContent = digit;
+          cell.style.cssText = `position:fixed;left:0;top:${(weight === 400 ? 0 : 120) + (digit === "1" ? 60 : 0)}px;font:${weight} 40px "DM Sans";` +
+            "font-variant-numeric:tabular-nums;color:#000;background:#fff;line-height:1;letter-spacing:0;z-index:2147483647";
+        }
+      }
+    });
+    // The share of the cell's columns that hold ink.
+    const inked = async (selector) => {
+      const png = (await page.locator(selector).screenshot()).toString("base64");
+      return page.evaluate(async (data) => {
+        const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+        const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+        const canvas = document.createElement("canvas");
+        [canvas.width, canvas.height] = [image.width, image.height];
+        const g = canvas.getContext("2d");
+        g.drawImage(image, 0, 0);
+        const px = g.getImageData(0, 0, image.width, image.height).data;
+        let columns = 0;
+        for (let x = 0; x < image.width; x++) {
+          let ink = false;
+          for (let y = 0; y < image.height && !ink; y++) ink = px[(y * image.width + x) * 4] < 128;
+          if (ink) columns++;
+        }
+        return columns / image.width;
+      }, png);
+    };
+    for (const weight of [400, 500]) {
+      const [zero, one] = [await inked(`#cell-${weight}-0`), await inked(`#cell-${weight}-1`)];
+      // A zero inks about 85 % of its cell; the bare one of the font a third.
+      assert.ok(zero > 0.75, `weight ${weight}: the zero inks ${zero.toFixed(2)} of its cell`);
+      assert.ok(one > 0.45, `weight ${weight}: the one inks ${one.toFixed(2)} of its cell`);
+    }
     await w.close();
   });
 

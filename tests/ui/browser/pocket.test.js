@@ -622,7 +622,7 @@ describe("digits drawn by the shell", () => {
     await opened.close();
   });
 
-  test("what moves, covers or recolours the digits takes them back at once; still again, they go back", async () => {
+  test("what moves or covers the digits takes them back at once, what recolours them with the page's next frame; still again, they go back", async () => {
     const toast = (page) => page.evaluate(() => {
       const cover = document.createElement("div");
       cover.className = "toast show";
@@ -635,6 +635,7 @@ describe("digits drawn by the shell", () => {
     const move = (page) => page.evaluate(() => { document.querySelector(".pocket-head").style.marginBottom = "12px"; });
     const theme = (page) => page.evaluate(() => document.getElementById("card").setAttribute("data-theme", "paper"));
     for (const [what, change, atOnce, still] of [["a toast over them", toast, [false], [false]], ["a move", move, [false], [false, true]],
+      // The page's frame on the screen may hold digits up to a second old until it draws anew.
       ["a new theme", theme, [false], null]]) {
       const opened = await handedOver(record({ running: true, since: NOW - 1000 }));
       const { page } = opened;
@@ -647,6 +648,8 @@ describe("digits drawn by the shell", () => {
       const elapsedCs = Math.floor((now - (NOW - 1000)) / 10) % 100;
       assert.equal((await view(page)).cs, "." + String(elapsedCs).padStart(2, "0"), `${what}: the page's digits are the current time again at once`);
       assert.deepEqual(await sentSince(opened, said), atOnce, `${what}: the shell stops at once`);
+      const stop = (await places(opened))[said];
+      assert.equal(stop.untilNextFrame === true, what === "a new theme", `${what}: the shell stops with the page's next frame, not before`);
       await page.clock.runFor(1000);
       await nextTask(page);
       const after = await sentSince(opened, said);
@@ -711,11 +714,15 @@ describe("digits drawn by the shell", () => {
     await page.clock.runFor(untilHour - 1900);
     assert.deepEqual(await drawer(page), PAGE, "the page draws from two seconds before");
     await page.clock.runFor(600);
-    assert.deepEqual(await sentSince(opened, said), [false]);
+    // Stopped with the page's next frame, which shows its own digits, and once it has drawn.
+    assert.deepEqual(await sentSince(opened, said), [false, false]);
+    assert.equal((await places(opened))[said].untilNextFrame, true);
+    const held = (await places(opened))[said].drawnMs;
+    assert.ok(held >= 3600000 - 2100 && held <= 3600000 - 1900, `the time the page's digits show then, for the shell to hold: ${held}`);
     await page.clock.runFor(1310);
     assert.equal((await view(page)).whole, "01:00:00");
     await page.clock.runFor(400);
-    await sent(page, "place_readout", said + 2);
+    await sent(page, "place_readout", said + 3);
     const last = (await places(opened)).pop();
     assert.deepEqual([last.on, last.wholeLefts.length, last.wholeSize], [true, 8, 24]);
     await opened.close();

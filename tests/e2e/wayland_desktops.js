@@ -1,0 +1,142 @@
+// Wayland desktops started headless, with the program on their XWayland server: each offers what
+// harness.js's Desktop offers (env, x, stop) so that App and window_checks.js work unchanged.
+"use strict";
+const { spawn, spawnSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { waitFor, sleep } = require("./harness");
+
+function installed(command) {
+  return spawnSync("sh", ["-c", `command -v ${command}`]).status === 0;
+}
+
+// GNOME's compositor on a virtual monitor, with its own session bus and runtime folder; it runs
+// as root. XWayland starts with it; X clients need the authority file it writes.
+class GnomeWayland {
+  constructor({ width = 1600, height = 1000 } = {}) {
+    this.options = { width, height };
+    this.children = [];
+    this.output = "";
+  }
+
+  static available() {
+    return installed("mutter") && installed("Xwayland");
+  }
+
+  async start() {
+    this.runtime = fs.mkdtempSync(path.join(os.tmpdir(), "wc-mutter-"));
+    fs.chmodSync(this.runtime, 0o700);
+    const { width, height } = this.options;
+    const mutter = spawn("dbus-run-session", ["--", "mutter", "--wayland", "--headless", "--virtual-monitor", `${width}x${height}`, "--wayland-display", "wayland-wc"], {
+      env: { ...process.env, XDG_RUNTIME_DIR: this.runtime, DISPLAY: "", WAYLAND_DISPLAY: "" },
+      stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
+    });
+    this.children.push(mutter);
+    mutter.stdout.on("data", (chunk) => (this.output += chunk));
+    mutter.stderr.on("data", (chunk) => (this.output += chunk));
+    const display = await waitFor("mutter's X11 display", () => /Using public X11 display (:\d+)/.exec(this.output), 20000).catch(async () => {
+      await this.stop();
+      throw new Error(`mutter did not start:\n${this.output}`);
+    });
+    this.display = display[1];
+    this.waylandDisplay = path.join(this.runtime, "wayland-wc");
+    this.xauthority = await waitFor("XWayland's authority file", () => {
+      const files = fs.readdirSync(this.runtime).filter((name) => name.startsWith(".mutter-Xwaylandauth"));
+      return files.length ? path.join(this.runtime, files.sort().pop()) : null;
+    });
+    await waitFor("the X11 window manager", () => this.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"), 20000);
+    return this;
+  }
+
+  // The program's view of the session: a Wayland session whose X server is XWayland.
+  session() {
+    return { XDG_SESSION_TYPE: "wayland", WAYLAND_DISPLAY: this.waylandDisplay };
+  }
+
+  env(extra = {}) {
+    const env = { ...process.env, DISPLAY: this.display, XAUTHORITY: this.xauthority, ...extra };
+    if (!env.XAUTHORITY) delete env.XAUTHORITY;
+    return env;
+  }
+
+  x(argv) {
+    const result = spawnSync(argv[0], argv.slice(1), { env: this.env(), encoding: "utf8", timeout: 20000 });
+    return result.status === 0 ? result.stdout : "";
+  }
+
+  // The work area the desktop publishes, in physical pixels: [x, y, width, height].
+  workArea() {
+    const area = this.x(["xprop", "-root", "_NET_WORKAREA"]).match(/=\s*(-?\d+), (-?\d+), (\d+), (\d+)/);
+    return area ? area.slice(1).map(Number) : null;
+  }
+
+  async stop() {
+    if (this.sessionPid && fs.existsSync(this.sessionPid)) {
+      try {
+        process.kill(Number(fs.readFileSync(this.sessionPid, "utf8")), "SIGKILL");
+      } catch {
+        // already gone
+      }
+    }
+    for (const child of this.children.reverse()) {
+      try {
+        process.kill(-child.pid, "SIGKILL");
+      } catch {
+        // already gone
+      }
+    }
+    this.children = [];
+    await sleep(200);
+    fs.rmSync(this.runtime, { recursive: true, force: true });
+  }
+}
+
+// KDE's compositor on a virtual screen, with its own session bus and runtime folder. It runs as
+// root; XWayland needs no authority file there. The program it starts once XWayland is up
+// writes the display's name.
+class KdeWayland extends GnomeWayland {
+  static available() {
+    return installed("kwin_wayland") && installed("Xwayland");
+  }
+
+  async start() {
+    this.runtime = fs.mkdtempSync(path.join(os.tmpdir(), "wc-kwin-"));
+    fs.chmodSync(this.runtime, 0o700);
+    const { width, height } = this.options;
+    // Debian gives kwin_wayland a file capability (to raise its priority), which a container
+    // may refuse to exec: a copy carries none.
+    const kwin = path.join(this.runtime, "kwin_wayland");
+    fs.copyFileSync(spawnSync("sh", ["-c", "command -v kwin_wayland"], { encoding: "utf8" }).stdout.trim(), kwin);
+    fs.chmodSync(kwin, 0o755);
+    const displayFile = path.join(this.runtime, "display");
+    // KWin splits an application's command line itself: a script of its own is one word.
+    const tellDisplay = path.join(this.runtime, "tell-display");
+    // KWin starts it in a session of its own, out of reach of the group kill in stop(): it gives
+    // its pid, and lets go of KWin's output pipes, which would otherwise keep the test running.
+    const session = path.join(this.runtime, "session.pid");
+    fs.writeFileSync(tellDisplay, `#!/bin/sh\necho $$ > ${session}\necho "$DISPLAY" > ${displayFile}\nexec sleep infinity </dev/null >/dev/null 2>&1\n`, { mode: 0o755 });
+    this.sessionPid = session;
+    const child = spawn("dbus-run-session", ["--", kwin, "--virtual", "--xwayland", "--width", String(width), "--height", String(height),
+                                             "--socket", "wayland-wc", tellDisplay], {
+      // KWin itself draws no window of its own here: Qt's offscreen platform for its own needs.
+      env: { ...process.env, XDG_RUNTIME_DIR: this.runtime, DISPLAY: "", WAYLAND_DISPLAY: "", QT_QPA_PLATFORM: "offscreen" },
+      stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
+    });
+    this.children.push(child);
+    child.stdout.on("data", (chunk) => (this.output += chunk));
+    child.stderr.on("data", (chunk) => (this.output += chunk));
+    this.display = await waitFor("KWin's X11 display", () => fs.existsSync(displayFile) && fs.readFileSync(displayFile, "utf8").trim(), 30000).catch(async () => {
+      await this.stop();
+      throw new Error(`kwin_wayland did not start:\n${this.output}`);
+    });
+    this.waylandDisplay = path.join(this.runtime, "wayland-wc");
+    this.xauthority = "";
+    await waitFor("the X11 window manager", () => this.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).includes("window id"), 20000);
+    return this;
+  }
+}
+
+module.exports = { GnomeWayland, KdeWayland };
