@@ -23,10 +23,11 @@ constexpr std::int64_t kGripTop = 20;
 constexpr std::int64_t kGripRight = 80;
 constexpr std::int64_t kGripBottom = 60;
 
-// Default place: the widget window at its initial width (384) then shows its card 8 logical
-// pixels from the top and the right edge of the work area.
-constexpr double kDefaultFromRight = 370;
+// Default place: the card 8 logical pixels from the top and the right edge of the work area.
+constexpr double kDefaultGap = 8;
 constexpr double kDefaultAboveTop = 14;
+// A window whose size cannot be read is taken at the widget's initial width.
+constexpr double kInitialWidth = 384;
 
 // Edge snap.
 constexpr double kCatchDistance = 18;
@@ -71,10 +72,12 @@ bool acceptsSavedPosition(const Monitor& monitor, std::int64_t x, std::int64_t y
            y + m < top + work.height - kGripBottom;
 }
 
-Point defaultPlace(const Monitor& primary)
+Point defaultPlace(const Monitor& primary, int outerWidth)
 {
     const Rect& work = primary.workArea;
-    const std::int64_t x = std::int64_t{work.x} + work.width - scaledPixels(primary.scale, kDefaultFromRight);
+    const std::int64_t cardRight = std::int64_t{outerWidth} - scaledPixels(primary.scale, kCardMargin);
+    const std::int64_t x =
+        std::int64_t{work.x} + work.width - cardRight - scaledPixels(primary.scale, kDefaultGap);
     const std::int64_t y = std::int64_t{work.y} - scaledPixels(primary.scale, kDefaultAboveTop);
     return {clampToInt(x), clampToInt(y)};
 }
@@ -213,16 +216,22 @@ std::optional<Point> restoreSavedPlace(WindowSystem& windows, std::string_view l
     return std::nullopt;
 }
 
+}  // namespace
+
 std::optional<Point> moveToDefaultPlace(WindowSystem& windows, std::string_view label)
 {
     const auto primary = windows.primaryMonitor();
     if (!primary)
         return std::nullopt;
-    const Point place = defaultPlace(*primary);
+    const auto size = windows.outerSize(label);
+    const Point place =
+        defaultPlace(*primary, size ? size->width : scaledPixels(primary->scale, kInitialWidth));
     windows.move(label, place);
     debug_log("default place " + std::to_string(place.x) + "," + std::to_string(place.y));
     return place;
 }
+
+namespace {
 
 // False, after logging so, where the system places windows itself: a request would be
 // ignored, and a place the program read back would be none.
@@ -241,16 +250,16 @@ std::optional<Point> placeWindow(WindowSystem& windows, std::string_view label, 
 {
     if (!systemKnowsPlaces(windows, label))
         return std::nullopt;
-    if (const auto place = restoreSavedPlace(windows, label, savedX, savedY))
-        return place;
+    if (restoreSavedPlace(windows, label, savedX, savedY))
+        return std::nullopt;
     return moveToDefaultPlace(windows, label);
 }
 
-std::optional<Point> placeBesideCard(WindowSystem& windows, std::optional<Point> widgetPlace)
+std::optional<Point> placeBesideCard(WindowSystem& windows)
 {
     if (!windows.knowsPlaces())
         return std::nullopt;
-    const auto widget = widgetPlace ? widgetPlace : windows.outerPosition(kMainWindow);
+    const auto widget = windows.outerPosition(kMainWindow);
     const auto widgetSize = windows.outerSize(kMainWindow);
     const auto monitor = windows.monitorOf(kMainWindow);
     const auto size = windows.outerSize(kPocketWindow);
@@ -263,13 +272,13 @@ std::optional<Point> placeBesideCard(WindowSystem& windows, std::optional<Point>
 }
 
 std::optional<Point> placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX,
-                                       std::optional<std::int32_t> savedY, std::optional<Point> widgetPlace)
+                                       std::optional<std::int32_t> savedY)
 {
     if (!systemKnowsPlaces(windows, kPocketWindow))
         return std::nullopt;
     if (restoreSavedPlace(windows, kPocketWindow, savedX, savedY))
         return std::nullopt;
-    if (const auto place = placeBesideCard(windows, widgetPlace))
+    if (const auto place = placeBesideCard(windows))
         return place;
     moveToDefaultPlace(windows, kPocketWindow);
     return std::nullopt;

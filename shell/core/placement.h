@@ -23,8 +23,10 @@ inline constexpr int kCardMargin = 22;
 // the left and 20 at the top and narrowed by 80 on the right and 60 at the bottom (unscaled).
 bool acceptsSavedPosition(const Monitor& monitor, std::int64_t x, std::int64_t y);
 
-// Placement rule, step 3: x = L + WA − 370·s, y = T − 14·s on the primary monitor.
-Point defaultPlace(const Monitor& primary);
+// Placement rule, step 3, on the primary monitor: the card 8·s from the right edge of the work
+// area, x = L + WA − (outerWidth − 22·s) − 8·s (at the initial width of 384·s, L + WA − 370·s),
+// and y = T − 14·s.
+Point defaultPlace(const Monitor& primary, int outerWidth);
 
 // Where a stopwatch window with no place of its own goes: beside the widget's card, 8·s apart,
 // so that neither covers the other, with the stopwatch's card inside the work area. Left of
@@ -53,22 +55,24 @@ FitPlan planFit(double cardWidth, double cardHeight, const std::optional<Monitor
 // The placement rule for one window with its saved position; logs "monitor",
 // "prefs" and, when it falls back, "default place". With no usable primary monitor the window
 // is left where it is.
-// Answers where it put the window.
+// Answers the default place when the window went there, and nothing for a saved place.
 std::optional<Point> placeWindow(WindowSystem& windows, std::string_view label, std::optional<std::int32_t> savedX,
                                  std::optional<std::int32_t> savedY);
 
 // The placement rule for the stopwatch window: its saved position when usable, else beside
-// the widget's card, else (the widget cannot be read) the default place. `widgetPlace` is
-// where the widget was just put, which a window system may not report back at once. Logs like
+// the widget's card, else (the widget cannot be read) the default place. Logs like
 // placeWindow, and "beside card" when it goes there.
 // Answers where it put the window when that is beside the card.
 std::optional<Point> placePocketWindow(WindowSystem& windows, std::optional<std::int32_t> savedX,
-                                       std::optional<std::int32_t> savedY,
-                                       std::optional<Point> widgetPlace = std::nullopt);
+                                       std::optional<std::int32_t> savedY);
 
-// The stopwatch window beside the widget's card, with both windows' sizes as they are now;
-// nothing (and no move) when a window cannot be read.
-std::optional<Point> placeBesideCard(WindowSystem& windows, std::optional<Point> widgetPlace = std::nullopt);
+// The window at the default place for the size it has now; logs "default place". Nothing (and
+// no move) without a primary monitor.
+std::optional<Point> moveToDefaultPlace(WindowSystem& windows, std::string_view label);
+
+// The stopwatch window beside the widget's card, with both windows' places and sizes as they
+// are now; nothing (and no move) when a window cannot be read.
+std::optional<Point> placeBesideCard(WindowSystem& windows);
 
 // The command `fit` for the calling window, with the "fit" log line.
 void fitWindow(WindowSystem& windows, std::string_view label, double cardWidth, double cardHeight);

@@ -48,11 +48,10 @@ void WidgetOperations::hideWidget()
 void WidgetOperations::resetPositions()
 {
     // The widget first: the stopwatch's default place is beside the widget's card.
-    std::optional<Point> widgetPlace;
     if (windows_.exists(kMainWindow))
-        widgetPlace = placeWindow(windows_, kMainWindow, std::nullopt, std::nullopt);
+        placeWindow(windows_, kMainWindow, std::nullopt, std::nullopt);
     if (windows_.exists(kPocketWindow))
-        placePocketWindow(windows_, std::nullopt, std::nullopt, widgetPlace);
+        placePocketWindow(windows_, std::nullopt, std::nullopt);
     if (windows_.exists(kMainWindow))
         showWidget();
 }

@@ -6,6 +6,7 @@ void WindowPlace::request(Point place, Clock::time_point now)
     pending_ = place;
     reportedSince_.reset();
     requestedAt_ = now;
+    lastRequest_ = place;
 }
 
 WindowPlace::Report WindowPlace::report(Point reported, Clock::time_point now)
@@ -15,6 +16,16 @@ WindowPlace::Report WindowPlace::report(Point reported, Clock::time_point now)
             pending_.reset();
             return take(reported);
         }
+        reportedSince_ = reported;
+        reportedAt_ = now;
+        return Report::Stale;
+    }
+    // Another place soon after the request was confirmed: the window manager applying an
+    // earlier request of the toolkit's late (fluxbox moves the window by its title bar's height
+    // then). The request is in flight again, and the window manager's word holds only if it
+    // keeps to it.
+    if (lastRequest_ && place_ == lastRequest_ && reported != *place_ && now - requestedAt_ < kConfirmWithin) {
+        pending_ = lastRequest_;
         reportedSince_ = reported;
         reportedAt_ = now;
         return Report::Stale;
@@ -34,6 +45,7 @@ WindowPlace::Report WindowPlace::expire(Clock::time_point now)
 void WindowPlace::release()
 {
     pending_.reset();
+    lastRequest_.reset();
 }
 
 WindowPlace::Report WindowPlace::take(Point reported)

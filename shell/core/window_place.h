@@ -10,7 +10,8 @@
 // matches the window manager's reports (its configure events) against it: the requested place
 // confirms it; a report of another place while it is in flight is taken for a step on the way
 // (a busy window manager can take well over a second), until the request is overdue and the
-// reports have stopped: then the last one is the window manager's word. A report when no
+// reports have stopped: then the last one is the window manager's word. Another place reported
+// within that time after a confirmation puts the request in flight again. A report when no
 // request is in flight is a move of the user's or the window manager's own, and the record
 // takes it. The place is never read back from the system right after a request.
 class WindowPlace {
@@ -50,6 +51,7 @@ private:
     std::optional<Point> confirmed_;  // where the window manager last had it
     std::optional<Point> pending_;    // the request in flight
     std::optional<Point> reportedSince_;  // the last stale report of that request
+    std::optional<Point> lastRequest_;    // until the user takes the window
     Clock::time_point requestedAt_{};
     Clock::time_point reportedAt_{};
 };

@@ -35,7 +35,7 @@ struct Extents {
 
 // Decorations the window manager draws around the window: none for ours, which are frameless,
 // but the outer rectangle is what the rules speak of.
-Extents frameExtents(xcb_connection_t* connection, xcb_window_t id)
+Extents readFrameExtents(xcb_connection_t* connection, xcb_window_t id)
 {
     const auto values = xcb::property32(connection, id, xcb::atom(connection, "_NET_FRAME_EXTENTS"));
     if (values.size() != 4)
@@ -43,6 +43,9 @@ Extents frameExtents(xcb_connection_t* connection, xcb_window_t id)
     return {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
             static_cast<int>(values[3])};
 }
+
+// The extents as the window manager last said, followed from its property changes.
+Extents frameExtents(xcb_connection_t* connection, xcb_window_t id);
 
 std::optional<xcb_query_pointer_reply_t> queryPointer(xcb_connection_t* connection)
 {
@@ -100,8 +103,23 @@ void reportRealPlace(xcb_connection_t* connection, xcb_window_t id)
 // to the program's record.
 class PlacementFollower final : public QAbstractNativeEventFilter {
 public:
-    std::function<void(QWindow&, QPoint)> reported;
-    std::function<void(QWindow&)> mapped;
+    WindowManagerWord word;
+
+    void internAtoms(xcb_connection_t* connection)
+    {
+        frameExtentsAtom_ = xcb::atom(connection, "_NET_FRAME_EXTENTS");
+        stateAtom_ = xcb::atom(connection, "_NET_WM_STATE");
+        aboveAtom_ = xcb::atom(connection, "_NET_WM_STATE_ABOVE");
+    }
+
+    Extents extentsOf(xcb_connection_t* connection, xcb_window_t id)
+    {
+        if (const auto known = extents_.find(id); known != extents_.end())
+            return known->second;
+        const Extents extents = readFrameExtents(connection, id);
+        extents_[id] = extents;
+        return extents;
+    }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
@@ -133,6 +151,12 @@ public:
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
             if (map->window == map->event && !map->override_redirect && isOurs(map->window))
                 afterQt(map->window, /*map=*/true);
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (property->atom == frameExtentsAtom_ && frameExtentsAtom_ != XCB_ATOM_NONE && isOurs(property->window))
+                followExtents(property->window);
+            else if (property->atom == stateAtom_ && stateAtom_ != XCB_ATOM_NONE && isOurs(property->window))
+                followState(property->window);
         }
         return false;
     }
@@ -164,20 +188,69 @@ private:
             QWindow* window = windowOf(id);
             if (!connection || !window)
                 return;
-            if (map && mapped)
-                mapped(*window);
-            if (const auto place = outerTopLeft(connection, id); place && reported)
-                reported(*window, *place);
+            if (map && word.mapped)
+                word.mapped(*window);
+            if (const auto place = outerTopLeft(connection, id); place && word.reported)
+                word.reported(*window, *place);
             reportRealPlace(connection, id);
         });
     }
 
-    void watchFrame(xcb_window_t frame, xcb_window_t window)
+    void followExtents(xcb_window_t id)
+    {
+        xcb_connection_t* connection = xcb::connection();
+        const Extents extents = readFrameExtents(connection, id);
+        const auto known = extents_.find(id);
+        const bool changed = known == extents_.end() || known->second.left != extents.left ||
+                             known->second.top != extents.top || known->second.right != extents.right ||
+                             known->second.bottom != extents.bottom;
+        extents_[id] = extents;
+        if (!changed)
+            return;
+        QTimer::singleShot(0, qGuiApp, [this, id] {
+            if (QWindow* window = windowOf(id); window && word.reframed)
+                word.reframed(*window);
+        });
+    }
+
+    // Only while the window is on screen: a withdrawn window's states are the window manager's
+    // to drop, and one not mapped yet has the program's own.
+    void followState(xcb_window_t id)
+    {
+        xcb_connection_t* connection = xcb::connection();
+        QWindow* window = windowOf(id);
+        const auto wmState = xcb::property32(connection, id, xcb::atom(connection, "WM_STATE"));
+        if (!window || !window->isVisible() || wmState.empty() || wmState[0] != kNormalState || !word.keptAbove)
+            return;
+        const bool above = xcb::hasAtom(connection, id, stateAtom_, aboveAtom_);
+        QTimer::singleShot(0, qGuiApp, [this, id, above] {
+            if (QWindow* current = windowOf(id); current && word.keptAbove)
+                word.keptAbove(*current, above);
+        });
+    }
+
+    // The outermost frame is the one the window manager moves: some (kwin) put the window in a
+    // wrapper inside it, which stays where it is in the frame.
+    static xcb_window_t outermost(xcb_connection_t* connection, xcb_window_t window)
+    {
+        const xcb_window_t root = xcb::root(connection);
+        for (int depth = 0; depth < 8 && window != root; ++depth) {
+            const xcb::Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+            if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+                break;
+            window = tree->parent;
+        }
+        return window;
+    }
+
+    void watchFrame(xcb_window_t parent, xcb_window_t window)
     {
         xcb_connection_t* connection = xcb::connection();
         std::erase_if(frames_, [window](const auto& entry) { return entry.second == window; });
-        if (!connection || frame == xcb::root(connection))
+        if (!connection || parent == xcb::root(connection))
             return;
+        const xcb_window_t frame = outermost(connection, parent);
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection, frame, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(connection);
@@ -185,6 +258,10 @@ private:
     }
 
     std::map<xcb_window_t, xcb_window_t> frames_;  // frame → the program's window inside it
+    std::map<xcb_window_t, Extents> extents_;
+    xcb_atom_t frameExtentsAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t stateAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t aboveAtom_ = XCB_ATOM_NONE;
 };
 
 PlacementFollower& follower()
@@ -193,16 +270,22 @@ PlacementFollower& follower()
     return instance;
 }
 
+Extents frameExtents(xcb_connection_t* connection, xcb_window_t id)
+{
+    return follower().extentsOf(connection, id);
+}
+
 }  // namespace
 
-void followWindowManager(std::function<void(QWindow&, QPoint)> reported, std::function<void(QWindow&)> mapped)
+void followWindowManager(WindowManagerWord word)
 {
     static bool installed = false;
-    if (!xcb::connection())
+    xcb_connection_t* connection = xcb::connection();
+    if (!connection)
         return;
-    follower().reported = std::move(reported);
-    follower().mapped = std::move(mapped);
+    follower().word = std::move(word);
     if (!installed) {
+        follower().internAtoms(connection);
         qGuiApp->installNativeEventFilter(&follower());
         installed = true;
     }
@@ -320,9 +403,19 @@ void bringBack(QWindow& window, bool activate)
     // Only an activation makes the window manager leave "show desktop". Qt defers its own
     // activation of a window that the desktop unmapped until it is mapped again, so it never
     // comes; ask directly, as the user did.
+    xcb_flush(connection);
     if (activate)
-        xcb::sendToWindowManager(connection, id, xcb::atom(connection, "_NET_ACTIVE_WINDOW"),
-                                 {kFromUser, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0});
+        native_window::activate(window);
+}
+
+void activate(QWindow& window)
+{
+    xcb_connection_t* connection = xcb::connection();
+    const xcb_window_t id = xcb::windowOf(window);
+    if (!connection || id == XCB_WINDOW_NONE)
+        return;
+    xcb::sendToWindowManager(connection, id, xcb::atom(connection, "_NET_ACTIVE_WINDOW"),
+                             {kFromUser, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0});
     xcb_flush(connection);
 }
 

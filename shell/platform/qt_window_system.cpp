@@ -77,14 +77,30 @@ QPoint toQPoint(Point point)
 // after the program's: the request is made again on that many stale reports.
 constexpr int kResends = 3;
 
+// How soon after the stopwatch was shown without the focus a focus it got is the window
+// manager's doing: a loaded machine maps a window a second or more after the show.
+constexpr std::chrono::milliseconds kFocusHandBackWithin{2500};
+
+// A window manager applies "keep above" requests one by one: until the program's last is
+// through, the state it shows may be one the program has asked it to change already. A request
+// it never confirms stops counting after this long.
+constexpr std::chrono::milliseconds kAboveRequestsWithin{1500};
+
 }  // namespace
 
 void QtWindowSystem::add(WebWindow* window)
 {
-    native_window::followWindowManager([this](QWindow& handle, QPoint outer) { onReported(handle, outer); },
-                                       [this](QWindow& handle) { onMapped(handle); });
+    native_window::followWindowManager({
+        .reported = [this](QWindow& handle, QPoint outer) { onReported(handle, outer); },
+        .mapped = [this](QWindow& handle) { onMapped(handle); },
+        .reframed = [this](QWindow& handle) { onReframed(handle); },
+        .keptAbove = [this](QWindow& handle, bool above) { onKeptAbove(handle, above); },
+    });
     const std::string label = window->label().toStdString();
     windows_.insert_or_assign(label, Record{window, {}, std::nullopt, 0});
+    if (label == kMainWindow)
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, window,
+                         [this](QWindow* focused) { onFocused(focused); });
     // A map is a request for the recorded place, also one that waited for the page to load: the
     // window manager may place the window itself, and a first show sends Qt's pending resize
     // with Qt's rounded idea of the position.
@@ -156,11 +172,58 @@ void QtWindowSystem::onMapped(QWindow& handle)
     for (auto& [label, record] : windows_)
         if (record.window && record.window->windowHandle() == &handle && record.place.inFlight())
             record.resends = kResends;
+    // The window manager's focus comes with the map, which follows a show that waited for its page.
+    if (const WebWindow* pocket = find(kPocketWindow);
+        pocket && pocket->windowHandle() == &handle && pocketShownAt_ != std::chrono::steady_clock::time_point{})
+        pocketShownAt_ = std::chrono::steady_clock::now();
     // The stopwatch's owner may have been mapped after it: the window manager learns it now.
     if (const WebWindow* widget = find(kMainWindow); widget && widget->windowHandle() == &handle)
         if (WebWindow* pocket = find(kPocketWindow); pocket && pocket->isVisible())
             if (QWindow* pocketHandle = nativeHandle(*pocket))
                 native_window::restateOwner(*pocketHandle);
+}
+
+void QtWindowSystem::onFocused(QWindow* focused)
+{
+    // Some window managers (fluxbox) give a new window of the focused program the focus
+    // whatever the window asks: the stopwatch shown without it hands it on to the widget.
+    WebWindow* pocket = find(kPocketWindow);
+    WebWindow* widget = find(kMainWindow);
+    if (!focused || !pocket || !widget || focused != pocket->windowHandle() || !widget->isVisible() ||
+        std::chrono::steady_clock::now() - pocketShownAt_ > kFocusHandBackWithin)
+        return;
+    pocketShownAt_ = {};
+    if (QWindow* handle = nativeHandle(*widget))
+        native_window::activate(*handle);
+}
+
+void QtWindowSystem::onReframed(QWindow& handle)
+{
+    // The recorded place is the outer one: the window inside the new decorations moves to keep it.
+    for (auto& [label, record] : windows_)
+        if (record.window && record.window->windowHandle() == &handle && record.window->isVisible())
+            if (const auto place = record.place.place()) {
+                requestPlace(label, record, *place);
+                native_window::moveTo(handle, toQPoint(*place));
+            }
+}
+
+void QtWindowSystem::onKeptAbove(QWindow& handle, bool above)
+{
+    for (auto& [label, record] : windows_) {
+        if (!record.window || record.window->windowHandle() != &handle)
+            continue;
+        if (record.window->alwaysOnTop() == above) {
+            record.aboveAwaited = false;
+            return;
+        }
+        if (record.aboveAwaited && std::chrono::steady_clock::now() - record.aboveAskedAt < kAboveRequestsWithin)
+            return;
+        record.aboveAwaited = false;
+        if (alwaysOnTopByUser_)
+            alwaysOnTopByUser_(above);
+        return;
+    }
 }
 
 void QtWindowSystem::settleReport(const std::string& label, WindowPlace::Report report)
@@ -298,6 +361,15 @@ bool QtWindowSystem::show(std::string_view label, bool focus)
         return false;
     WebWindow* window = record->window;
     window->setAttribute(Qt::WA_ShowWithoutActivating, !focus);
+    // The attribute reaches a native window only when it is made, and ours are made before
+    // their first show: the window's own property makes Qt map it with a user time of 0.
+    window->winId();
+    window->windowHandle()->setProperty("_q_showWithoutActivating", !focus);
+    // The keep-above state is asked for again with each map.
+    record->aboveAskedAt = std::chrono::steady_clock::now();
+    record->aboveAwaited = true;
+    if (label == kPocketWindow)
+        pocketShownAt_ = focus ? std::chrono::steady_clock::time_point{} : std::chrono::steady_clock::now();
     // Minimised, put away by "show desktop" or left on another workspace, the window is still
     // shown as far as Qt knows.
     QWindow* handle = nativeHandle(*window);
@@ -348,10 +420,14 @@ std::optional<bool> QtWindowSystem::isVisible(std::string_view label) const
 
 bool QtWindowSystem::setAlwaysOnTop(std::string_view label, bool on)
 {
-    WebWindow* window = find(label);
-    if (!window)
+    Record* record = recordOf(label);
+    if (!record)
         return false;
-    window->setAlwaysOnTop(on);
+    if (record->window->alwaysOnTop() != on) {
+        record->aboveAskedAt = std::chrono::steady_clock::now();
+        record->aboveAwaited = true;
+    }
+    record->window->setAlwaysOnTop(on);
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -20,6 +22,8 @@ class WebWindow;
 class QtWindowSystem : public WindowSystem {
 public:
     void add(WebWindow* window);
+    // Told when the user switches "keep above" through the window manager (its window menu).
+    void onAlwaysOnTopByUser(std::function<void(bool)> handler) { alwaysOnTopByUser_ = std::move(handler); }
     WebWindow* find(std::string_view label) const;
 
     bool exists(std::string_view label) const override;
@@ -43,6 +47,8 @@ private:
         WindowPlace place;
         std::optional<Size> size;  // physical, as last asked for
         int resends = 0;           // left for the request in flight
+        std::chrono::steady_clock::time_point aboveAskedAt{};
+        bool aboveAwaited = false;  // the program's keep-above request not confirmed yet
     };
 
     Record* recordOf(std::string_view label);
@@ -52,9 +58,14 @@ private:
     void expireLater(const std::string& label, std::chrono::milliseconds delay);
     void onReported(QWindow& window, QPoint outer);
     void onMapped(QWindow& window);
+    void onFocused(QWindow* focused);
+    void onReframed(QWindow& window);
+    void onKeptAbove(QWindow& window, bool above);
     void settleReport(const std::string& label, WindowPlace::Report report);
 
     std::map<std::string, Record, std::less<>> windows_;
+    std::chrono::steady_clock::time_point pocketShownAt_{};  // shown without the focus
+    std::function<void(bool)> alwaysOnTopByUser_;
 };
 
 // One single-shot Qt timer per window label, on the main thread.

@@ -80,6 +80,7 @@ void Shell::start()
                                                   },
                                                   steadyClockMs,
                                                   [this](const std::string& window) {
+                                                      defaultPlace_.onFitted(window);
                                                       settler_->onFitted(window);
                                                       besideCard_.onFitted(window);
                                                   },
@@ -98,15 +99,26 @@ void Shell::start()
     });
     host_->createWindows();
     settler_->awaitFirstFit(kMainWindow);
+    // "Keep above" switched in the window manager's menu of either window: both windows, the
+    // saved preference and the pages follow.
+    windows_.onAlwaysOnTopByUser([this](bool on) {
+        for (const std::string_view label : {kMainWindow, kPocketWindow})
+            if (windows_.exists(label))
+                windows_.setAlwaysOnTop(label, on);
+        if (state_->update([on](Prefs& prefs) { prefs.always_on_top = on; }))
+            state_->save();
+        host_->broadcast(QStringLiteral("os:changed"), on ? R"({"alwaysOnTop":true})" : R"({"alwaysOnTop":false})");
+    });
 
     const Prefs prefs = state_->prefs();
     if (!windows_.exists(kMainWindow))
         throw StartupError("main window");
     // The widget before the stopwatch, which goes beside it.
     windows_.setAlwaysOnTop(kMainWindow, prefs.always_on_top);
-    const std::optional<Point> widgetPlace = placeWindow(windows_, kMainWindow, prefs.px, prefs.py);
+    if (const auto corner = placeWindow(windows_, kMainWindow, prefs.px, prefs.py))
+        defaultPlace_.placed(kMainWindow, *corner);
     if (pocket_->detached())
-        createStopwatchWindow(widgetPlace);
+        createStopwatchWindow();
 
     // A page that never sends `ready` still gets its window shown. Once the widget has been
     // shown the net has done its job; firing later would undo a hide by the user.
@@ -143,7 +155,7 @@ void Shell::start()
     });
 }
 
-void Shell::createStopwatchWindow(std::optional<Point> widgetPlace)
+void Shell::createStopwatchWindow()
 {
     if (windows_.exists(kPocketWindow))
         return;
@@ -151,8 +163,7 @@ void Shell::createStopwatchWindow(std::optional<Point> widgetPlace)
     settler_->awaitFirstFit(kPocketWindow);
     const Prefs prefs = state_->prefs();
     windows_.setAlwaysOnTop(kPocketWindow, prefs.always_on_top);
-    if (const auto beside = placePocketWindow(windows_, prefs.pocket_px, prefs.pocket_py,
-                                              widgetPlace ? widgetPlace : windows_.outerPosition(kMainWindow)))
+    if (const auto beside = placePocketWindow(windows_, prefs.pocket_px, prefs.pocket_py))
         besideCard_.placed(*beside);
 }
 

@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/beside_card_place.h"
 #include "core/command_table.h"
+#include "core/default_place_after_fit.h"
 #include "core/move_settler.h"
 #include "core/pocket_service.h"
 #include "core/pocket_store.h"
@@ -44,9 +45,8 @@ public:
 private:
     void onCloseRequested(const QString& window);
     // The stopwatch window is made when the stopwatch is first detached, beside the widget's
-    // card unless it has a saved place; `widgetPlace` is where the widget was just put, when
-    // the window system may not report it back yet.
-    void createStopwatchWindow(std::optional<Point> widgetPlace = std::nullopt);
+    // card unless it has a saved place.
+    void createStopwatchWindow();
 
     // TrayActions
     void toggleWidget() override { widget_.toggleWidget(); }
@@ -67,6 +67,7 @@ private:
     std::unique_ptr<PocketStore> pocketStore_;
     std::unique_ptr<PocketService> pocket_;
     std::unique_ptr<MoveSettler> settler_;
+    DefaultPlaceAfterFit defaultPlace_{windows_};
     BesideCardPlace besideCard_{windows_};
     CommandTable commands_;
     std::unique_ptr<WebHost> host_;

@@ -35,6 +35,7 @@ public:
     const QString& label() const { return label_; }
     void loadDocument();
     void setAlwaysOnTop(bool on);
+    bool alwaysOnTop() const { return alwaysOnTop_; }
     void setVisible(bool visible) override;
     void placePulse(const pulse::Place& place);
     bool placeReadout(const readout::Place& place);  // whether the program draws it

@@ -12,7 +12,7 @@ const { MatrixDesktop, KINDS } = require("./desktops");
 const { grab, farthest } = require("./live_dot");
 const { CATALOG } = require("../../ui/cities.js");
 const {
-  WIDGET, MARGIN, saved, log, shot, settledAndSaved, card, overlap, assertBesideAndAbove, activeWindow, hotKey,
+  WIDGET, STOPWATCH, MARGIN, saved, log, shot, settledAndSaved, card, overlap, assertBesideAndAbove, activeWindow, hotKey,
 } = require("./window_checks");
 
 const GAP = 8;  // a snapped or newly placed card's distance from the work area's edges
@@ -27,23 +27,8 @@ const board = (size) => JSON.stringify({ version: 1, cities: ["Berlin", "Tokyo",
 // Faults these desktops still show, each a real one left open: the test runs and reports, and
 // does not fail the run.
 const KNOWN = {
-  i3: { detach: "the stopwatch window takes the focus when it is shown" },
-  fluxbox: {
-    detach: "the stopwatch window takes the focus when it is shown",
-    drag: "now and then a restart brings the window back 18 pixels lower than the place saved",
-  },
-  xfwm4: {
-    detach: "the stopwatch window takes the focus when it is shown",
-  },
   mutter: {
-    drag: "now and then window.json keeps a place mutter moved the window away from",
-    detach: "now and then the stopwatch window takes the focus when it is shown",
-  },
-  kwin: {
-    drag: "the program hears nothing of kwin's interactive move: window.json keeps the place before the drag",
-    // kwin hides the utility windows of a program that is not the active one, and the
-    // stopwatch window is the widget's utility window.
-    detach: "the stopwatch window stays hidden (iconic) while the program is not active",
+    drag: "the end of a drag is often not heard: window.json keeps a place on the way (y 16 or 196 for 286)",
   },
 };
 
@@ -277,10 +262,13 @@ for (const kind of kinds) {
       await drag(app, 0, 300);
       const placed = await settledAndSaved(app, user);
       assert.ok(card(placed).y > area.y + 200, `dropped in the open at ${JSON.stringify(card(placed))}\n${log(user)}`);
-      await app.stop();
-      app = await launch();
-      const again = await settledAndSaved(app, user);
-      assert.deepEqual([again.x, again.y], [placed.x, placed.y], `after a restart\n${log(user)}`);
+      // Some window managers bring a restarted window back elsewhere now and then.
+      for (let restart = 1; restart <= 4; restart++) {
+        await app.stop();
+        app = await launch();
+        const again = await settledAndSaved(app, user);
+        assert.deepEqual([again.x, again.y], [placed.x, placed.y], `after restart ${restart}\n${log(user)}`);
+      }
     });
 
     test("the tray's menu is seen whole above the card", { todo: KNOWN[kind]?.menu }, async () => {
@@ -341,15 +329,38 @@ for (const kind of kinds) {
     });
 
     test("Detach opens the stopwatch beside the card and above it, the focus staying on the widget", { todo: KNOWN[kind]?.detach }, async () => {
-      const app = await launch();
-      await settledAndSaved(app, user);
-      const page = await app.page("index.html");
-      await invoke(page, "pocket_action", { action: "add", value: null });
-      await invoke(page, "pocket_action", { action: "mode", value: "detached" });
-      await page.close();
-      await assertBesideAndAbove(desktop, app, `Detach on ${kind}`);
-      await sleep(300);
-      assert.equal(activeWindow(desktop), Number(app.windowId(WIDGET)), "Detach took the focus from the widget");
+      const widgetFocused = () => activeWindow(desktop) === Number(app.windowId(WIDGET));
+      let app;
+      // The first Detach from fresh starts, then the window shown again by later ones.
+      for (let start = 1; start <= 2; start++) {
+        if (start > 1) {
+          await stopAll();
+          user.remove();
+          user = new User();
+        }
+        app = await launch();
+        await settledAndSaved(app, user);
+        const page = await app.page("index.html");
+        // The user's click on the card, away from its buttons, which focuses the widget.
+        const head = await page.evaluate(`(() => { const r = document.querySelector(".head").getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + 6 }; })()`);
+        const g = app.geometry(WIDGET);
+        desktop.x(["xdotool", "mousemove", String(Math.round(g.x + head.x)), String(Math.round(g.y + head.y)), "click", "1"]);
+        await waitFor(`the widget focused by a click (start ${start})`, widgetFocused, 5000);
+        await invoke(page, "pocket_action", { action: "add", value: null });
+        for (let detach = 1; detach <= 3; detach++) {
+          const what = `Detach ${detach} after start ${start} on ${kind}`;
+          if (detach > 1) {
+            await invoke(page, "pocket_action", { action: "mode", value: "docked" });
+            await waitFor(`the stopwatch window hidden (${what})`, () => !app.visible(STOPWATCH), 5000);
+          }
+          await invoke(page, "pocket_action", { action: "mode", value: "detached" });
+          await assertBesideAndAbove(desktop, app, what);
+          if (detach === 1 && start === 1) shot(desktop, `${kind}-first-detach`);
+          await sleep(300);
+          assert.ok(widgetFocused(), `${what} took the focus from the widget: ${activeWindow(desktop)} is active`);
+        }
+        await page.close();
+      }
     });
   });
 }

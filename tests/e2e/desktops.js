@@ -61,6 +61,8 @@ const KINDS = {
   },
   i3: {
     compositor: false,
+    // Its _NET_CLIENT_LIST_STACKING is the order the windows were focused in.
+    stackingByFocus: true,
     async start(desktop) {
       const config = desktop.writeConfig("i3/config", I3_CONFIG);
       desktop.spawnSession("i3", ["-c", config]);
@@ -109,6 +111,7 @@ class MatrixDesktop extends Desktop {
     this.kind = kind;
     this.compositor = KINDS[kind].compositor;
     this.drawsTrayIcons = Boolean(KINDS[kind].drawsTrayIcons);
+    this.stackingByFocus = Boolean(KINDS[kind].stackingByFocus);
     // The desktop's own settings, apart from the test runner's and the program's user.
     this.home = fs.mkdtempSync(path.join(os.tmpdir(), `wc-desktop-${kind}-`));
   }

@@ -74,12 +74,32 @@ function stacking(desktop) {
   return (desktop.x(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).split("#")[1] || "").split(",").map((id) => Number(id.trim()));
 }
 
+// Whether the server stacks `upper` (its frame, where the window manager gave it one) above
+// `lower`: the order the screen shows, for a window manager whose published list does not
+// follow it.
+function stackedAbove(desktop, upper, lower) {
+  const hex = (id) => `0x${id.toString(16)}`;
+  const frameOf = (id) => {
+    for (;;) {
+      const info = desktop.x(["xwininfo", "-children", "-id", hex(id)]);
+      const root = Number(/Root window id: (0x[0-9a-f]+)/.exec(info)[1]);
+      const parent = Number(/Parent window id: (0x[0-9a-f]+)/.exec(info)[1]);
+      if (parent === root || parent === 0) return id;
+      id = parent;
+    }
+  };
+  const order = [...desktop.x(["xwininfo", "-root", "-children"]).matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => Number(m[1]));
+  const [u, l] = [order.indexOf(frameOf(upper)), order.indexOf(frameOf(lower))];
+  return u >= 0 && l >= 0 && u > l;
+}
+
 // Both windows shown, the stopwatch's card clear of the widget's, the stopwatch stacked above.
 async function assertBesideAndAbove(desktop, app, what) {
   await waitFor(`both windows shown (${what})`, () => app.visible(WIDGET) && app.visible(STOPWATCH), 10000);
   await waitFor(`the stopwatch above the widget (${what})`, () => {
-    const order = stacking(desktop);
     const [widget, pocket] = [Number(app.windowId(WIDGET)), Number(app.windowId(STOPWATCH))];
+    if (desktop.stackingByFocus) return stackedAbove(desktop, pocket, widget);
+    const order = stacking(desktop);
     return order.includes(widget) && order.indexOf(pocket) > order.indexOf(widget);
   }, 5000);
   const [w, p] = [app.geometry(WIDGET), app.geometry(STOPWATCH)];
@@ -102,6 +122,6 @@ function activeWindow(desktop) {
 const hotKey = (desktop) => desktop.x(["xdotool", "key", "ctrl+alt+shift+w"]);
 
 module.exports = {
-  WIDGET, STOPWATCH, MARGIN, saved, log, shot, settledAndSaved, dragTitle, card, overlap, stacking, assertBesideAndAbove,
+  WIDGET, STOPWATCH, MARGIN, saved, log, shot, settledAndSaved, dragTitle, card, overlap, stacking, stackedAbove, assertBesideAndAbove,
   writeDetachedStopwatch, activeWindow, hotKey,
 };

@@ -10,7 +10,7 @@ const path = require("node:path");
 const { User, useSession, waitFor, waitForPageFit, sleep } = require("./harness");
 const { pickFromTray, TRAY_ITEMS } = require("./tray_menu");
 const {
-  WIDGET, STOPWATCH, MARGIN, log, shot, settledAndSaved, stacking, assertBesideAndAbove,
+  WIDGET, STOPWATCH, MARGIN, saved, log, shot, settledAndSaved, stacking, assertBesideAndAbove,
   writeDetachedStopwatch, activeWindow, hotKey,
 } = require("./window_checks");
 
@@ -248,5 +248,46 @@ describe("workspaces, stacking, focus and always on top", () => {
       assert.match(state(id), /_NET_WM_STATE_SKIP_TASKBAR/);
     }
     await page.close();
+  });
+
+  test("keep above switched in the window manager: both windows, window.json and the page follow", async () => {
+    writeDetachedStopwatch(session.user);
+    const app = await session.launch({ devtools: true, env: { WC_DEBUG: "" } });
+    await waitFor("both windows", () => app.visible(WIDGET) && app.visible(STOPWATCH), 10000);
+    await settledAndSaved(app, session.user);
+    const ids = [app.windowId(WIDGET), app.windowId(STOPWATCH)];
+    const above = (id) => desk().x(["xprop", "-id", id, "_NET_WM_STATE"]).includes("_NET_WM_STATE_ABOVE");
+    const page = await app.page("index.html");
+    // As the window menu does it: a request to the window manager from outside the program,
+    // on one window and then the other.
+    for (const [on, id] of [[true, ids[0]], [false, ids[1]], [true, ids[1]], [false, ids[0]]]) {
+      const what = `keep above ${on ? "on" : "off"} on ${id === ids[0] ? "the widget" : "the stopwatch"}`;
+      desk().x(["wmctrl", "-i", "-r", id, "-b", `${on ? "add" : "remove"},above`]);
+      await waitFor(`${what}: both windows`, () => ids.every((w) => above(w) === on), 5000).catch(() => assert.fail(`${what}\n${log(session.user)}`));
+      await waitFor(`${what}: window.json`, () => saved(session.user)?.always_on_top === on, 5000);
+      assert.equal((await invoke(page, "get_os", {})).alwaysOnTop, on, what);
+      assert.equal(await page.evaluate("OS.alwaysOnTop"), on, what);
+      await sleep(500);
+      assert.ok(ids.every((w) => above(w) === on), `${what}: undone afterwards`);
+    }
+    await page.close();
+  });
+
+  test("the window manager's frame extents are followed: the outer place stays where it was saved", async () => {
+    const app = await session.launch();
+    await waitFor("the widget window", () => app.visible(WIDGET));
+    const start = await settledAndSaved(app, session.user);
+    const id = app.windowId(WIDGET);
+    // The window manager's word on the decorations it draws, as it gives it: a property change.
+    for (const [left, top] of [[0, 18], [6, 30], [0, 0], [0, 18], [0, 0]]) {
+      desk().x(["xprop", "-id", id, "-f", "_NET_FRAME_EXTENTS", "32c", "-set", "_NET_FRAME_EXTENTS", `${left}, 0, ${top}, 0`]);
+      await waitFor(`the window inside extents ${left},${top}`, () => {
+        const g = app.geometry(WIDGET);
+        return g.x === start.x + left && g.y === start.y + top;
+      }, 5000).catch(() => assert.fail(`extents ${left},${top}: at ${JSON.stringify(app.geometry(WIDGET))} from ${JSON.stringify(start)}\n${log(session.user)}`));
+      await sleep(800);
+      const s = saved(session.user);
+      assert.deepEqual([s.px, s.py], [start.x, start.y], `extents ${left},${top}: window.json`);
+    }
   });
 });

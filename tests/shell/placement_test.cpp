@@ -1,4 +1,5 @@
 #include "core/beside_card_place.h"
+#include "core/default_place_after_fit.h"
 #include "core/placement.h"
 #include "fake_window_system.h"
 #include "test_files.h"
@@ -64,15 +65,15 @@ TEST(PlacementRule, LogsMonitorsPrefsAndDefaultPlace)
     FakeWindowSystem ws;
     ws.addScreen(builtIn(2));
     ws.addScreen(Monitor{"", 1.5, Rect{3840, 0, 2880, 1620}, Rect{3840, 0, 2880, 1560}});
-    ws.addWindow("pocket");
+    ws.addWindow("pocket", {}, {696, 370});
     placeWindow(ws, "pocket", std::nullopt, std::nullopt);
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
                                "monitor Built-in sf=2 pos=0,0 size=3840x2160 work=0,50 3840x2110",
                                "monitor - sf=1.5 pos=3840,0 size=2880x1620 work=3840,0 2880x1560",
                                "prefs px=- py=-",
-                               "default place 3100,22",
+                               "default place 3172,22",  // 3840 - (696 - 44) - 16
                            }));
-    EXPECT_EQ(ws.calls, std::vector<std::string>{"move pocket 3100,22"});
+    EXPECT_EQ(ws.calls, std::vector<std::string>{"move pocket 3172,22"});
 }
 
 TEST(PlacementRule, RestoresAPositionOnASecondaryMonitorLeftOfTheMain)
@@ -163,7 +164,7 @@ TEST_P(SavedPositionEdges, AcceptOrDefault)
     }
     EXPECT_EQ(acceptsSavedPosition(ws.screens[0], x, y), c.accepted);
     placeWindow(ws, "main", x, y);
-    const Point expected = c.accepted ? Point{x, y} : defaultPlace(ws.screens[0]);
+    const Point expected = c.accepted ? Point{x, y} : defaultPlace(ws.screens[0], ws.window("main").size.width);
     EXPECT_EQ(ws.window("main").position, expected);
 }
 
@@ -185,8 +186,9 @@ TEST(SavedPosition, ExtremeValuesDoNotOverflow)
     const Monitor monitor = builtIn(2);
     EXPECT_FALSE(acceptsSavedPosition(monitor, kMax, kMax));
     EXPECT_FALSE(acceptsSavedPosition(monitor, kMin, kMin));
-    EXPECT_EQ(defaultPlace(Monitor{"", 1e12, Rect{kMax, kMin, kMax, 0}, Rect{kMax, kMin, kMax, 10}}),
+    EXPECT_EQ(defaultPlace(Monitor{"", 1e12, Rect{kMax, kMin, kMax, 0}, Rect{kMax, kMin, kMax, 10}}, 0),
               (Point{kMax, kMin}));
+    EXPECT_EQ(defaultPlace(builtIn(1), kMin), (Point{kMax, 11}));
 }
 
 // --- the stopwatch beside the widget ---------------------------------------------------
@@ -270,9 +272,10 @@ TEST(PocketPlacement, SavedPlaceElseBesideTheWidgetElseTheDefaultPlace)
     placePocketWindow(ws, 5000, 300);  // off every screen
     EXPECT_EQ(ws.window("pocket").position, (Point{288, 400}));  // 622 - 8 - 326
 
+    // The widget cannot be read: the stopwatch's own card 8 from the right edge (1920 - 326 - 8).
     ws.failPosition = true;
     placePocketWindow(ws, std::nullopt, std::nullopt);
-    EXPECT_EQ(ws.window("pocket").position, (Point{1550, 11}));
+    EXPECT_EQ(ws.window("pocket").position, (Point{1586, 11}));
 }
 
 TEST(PocketPlacement, NoRoomOnAnySideStillKeepsTheCardInTheWorkArea)
@@ -341,6 +344,68 @@ TEST_F(BesideCardAfterFits, AStopwatchMovedBeforeTheFitsIsLeftAlone)
     beside.onFitted("pocket");
     EXPECT_TRUE(ws.calls.empty());
     EXPECT_EQ(ws.window("pocket").position, (Point{40, 40}));
+}
+
+// A first start at a larger card size: the window's first fit makes it wider than the initial
+// 384 logical pixels the default place was decided with.
+struct AfterFitCase {
+    const char* name;
+    friend void PrintTo(const AfterFitCase& c, std::ostream* os) { *os << c.name; }
+    double scale;
+    int fittedWidth;                   // logical, the window after the first fit
+    std::optional<Point> movedBefore;  // where the user put it before the fit
+};
+
+class DefaultPlaceAfterFirstFit : public ::testing::TestWithParam<AfterFitCase> {};
+
+TEST_P(DefaultPlaceAfterFirstFit, TheCardEightFromTheRightEdgeWithItsRealWidth)
+{
+    const AfterFitCase& c = GetParam();
+    const double s = c.scale;
+    FakeWindowSystem ws;
+    ws.addScreen(builtIn(s), /*isPrimary=*/true);
+    ws.addWindow("main", {}, Size{px(s, 384), px(s, 600)});
+    DefaultPlaceAfterFit after{ws};
+    const auto corner = placeWindow(ws, "main", std::nullopt, std::nullopt);
+    ASSERT_TRUE(corner);
+    after.placed("main", *corner);
+    if (c.movedBefore)
+        ws.window("main").position = *c.movedBefore;
+
+    ws.setInnerSize("main", c.fittedWidth, 462);
+    after.onFitted("main");
+
+    const Rect work = ws.screens[0].workArea;
+    const auto& window = ws.window("main");
+    if (c.movedBefore) {
+        EXPECT_EQ(window.position, *c.movedBefore);
+    } else {
+        EXPECT_EQ(work.x + work.width - (window.position.x + window.size.width - px(s, 22)), px(s, 8));
+        EXPECT_EQ(window.position.y, corner->y);
+    }
+    // Later fits (a panel opens, the size changes) leave it where it is.
+    const Point settled = window.position;
+    ws.setInnerSize("main", c.fittedWidth + 60, 800);
+    after.onFitted("main");
+    EXPECT_EQ(ws.window("main").position, settled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefaultPlaceAfterFirstFit,
+    ::testing::Values(AfterFitCase{"LargeCard", 1, 432, std::nullopt},
+                      AfterFitCase{"LargeCardScaleOneAndAHalf", 1.5, 432, std::nullopt},
+                      AfterFitCase{"LargeCardScaleTwo", 2, 432, std::nullopt},
+                      AfterFitCase{"SmallCard", 1, 340, std::nullopt},
+                      AfterFitCase{"MovedByTheUserBeforeTheFit", 1, 432, Point{600, 400}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DefaultPlaceAfterFirstFit, ASavedPlaceIsNotTheDefaultPlace)
+{
+    FakeWindowSystem ws;
+    ws.addScreen(builtIn(1), /*isPrimary=*/true);
+    ws.addWindow("main", {}, Size{384, 600});
+    EXPECT_EQ(placeWindow(ws, "main", 500, 500), std::nullopt);
+    EXPECT_EQ(placeWindow(ws, "main", std::nullopt, std::nullopt), (Point{1550, 11}));
 }
 
 // --- edge snap ----------------------------------------------------------------------------

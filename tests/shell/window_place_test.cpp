@@ -102,6 +102,27 @@ INSTANTIATE_TEST_SUITE_P(
                // And a request for where it already is changes nothing.
                {Step::Request, {60, 50}, 2000, Report::Same, {60, 50}},
                {Step::Expire, {}, 3000, Report::Same, {60, 50}}}},
+        // A late echo of an earlier request moves the window on after the confirmation: the
+        // request is in flight again, and holds when the window manager comes back to it...
+        Story{"ALateEchoAfterTheConfirmationIsNotTaken",
+              {{Step::Request, {950, 286}, 0, Report::Same, {950, 286}},
+               {Step::Reported, {950, 286}, 100, Report::Changed, {950, 286}},
+               {Step::Reported, {950, 304}, 400, Report::Stale, {950, 286}},
+               {Step::Reported, {950, 286}, 450, Report::Same, {950, 286}},
+               {Step::Expire, {}, 1100, Report::Same, {950, 286}}}},
+        // ...and gives way to a window manager that keeps the window elsewhere.
+        Story{"AWindowManagerThatKeepsToTheLateMoveHasTheLastWord",
+              {{Step::Request, {950, 286}, 0, Report::Same, {950, 286}},
+               {Step::Reported, {950, 286}, 100, Report::Changed, {950, 286}},
+               {Step::Reported, {950, 304}, 400, Report::Stale, {950, 286}},
+               {Step::Expire, {}, 1000, Report::Changed, {950, 304}},
+               {Step::Reported, {950, 304}, 1050, Report::Same, {950, 304}}}},
+        // The user's drag right after a request is the user's.
+        Story{"ADragSoonAfterAConfirmedRequestIsTaken",
+              {{Step::Request, {950, 286}, 0, Report::Same, {950, 286}},
+               {Step::Reported, {950, 286}, 100, Report::Changed, {950, 286}},
+               {Step::Release, {}, 200, Report::Same, {950, 286}},
+               {Step::Reported, {900, 300}, 250, Report::Changed, {900, 300}}}},
         Story{"AMoveOfTheWindowManagerWithNothingInFlightIsTaken",
               {{Step::Request, {10, 10}, 0, Report::Same, {10, 10}},
                {Step::Reported, {10, 10}, 10, Report::Changed, {10, 10}},

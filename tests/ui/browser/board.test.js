@@ -71,7 +71,7 @@ describe("document skeleton", () => {
     assert.deepEqual(scripts, ["cities.js", "zones.js", "workdays.js", "airports.js", "city-search.js", "scene.js", "bridge.js",
                                "screen-lock.js", "drawn-box.js", "row-reorder.js", "card-room.js", "app.js", "plan.js", "plan-card.js",
                                "everyone.js", "everyone-card.js", "row-hours.js", "holiday-loader.js", "live-pulse.js",
-                               "pocket-laps.js", "pocket-readout.js", "pocket.js"]);
+                               "pocket-laps.js", "pocket-readout.js", "pocket.js", "os-follow.js"]);
     const sheets = await page.$$eval("link[rel=stylesheet]", (els) => els.map((e) => e.getAttribute("href")));
     assert.deepEqual(sheets, ["styles.css", "pocket.css"]);
     assert.deepEqual(w.errors.map(String), []);

@@ -363,6 +363,25 @@ describe("settings panel", () => {
     await w.close();
   });
 
+  test('"Always on top" switched in the window manager follows in the open panel and in the next click', async () => {
+    const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
+    const { page } = w;
+    const onTop = () => page.getAttribute('[data-os="alwaysOnTop"]', "aria-checked");
+    await page.click("#btn-settings");
+    assert.equal(await onTop(), "false");
+    await w.emit("os:changed", { alwaysOnTop: true });
+    assert.equal(await onTop(), "true");
+    // Nothing else is taken from the event, and a malformed one changes nothing.
+    await w.emit("os:changed", { alwaysOnTop: "no" });
+    await w.emit("os:changed", null);
+    assert.equal(await onTop(), "true");
+    // The next click turns it off, as the window shows it.
+    await page.click('[data-os="alwaysOnTop"]');
+    assert.deepEqual((await w.calls("set_os")).map((c) => c.args), [{ alwaysOnTop: false }]);
+    assert.equal(await onTop(), "false");
+    await w.close();
+  });
+
   test("switches go to the shell; the slider stays on the page", async () => {
     const w = await widget({ storage: { [KEY]: board([city("Berlin")]) } });
     const { page } = w;
