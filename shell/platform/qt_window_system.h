@@ -3,6 +3,7 @@
 #include "core/move_settler.h"
 #include "core/window_place.h"
 #include "core/window_system.h"
+#include "platform/layer_shell.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -16,9 +17,13 @@ class WebWindow;
 // The windowing system as Qt sees it, in physical pixels: Qt speaks logical pixels, whose
 // origin on each screen is that screen's physical top-left corner. Each window's place is the
 // program's own record (WindowPlace), fed by the window manager's reports; its size is the one
-// last asked for.
+// last asked for. On a compositor with a layer shell the windows are its layer surfaces, and
+// their places are the program's alone: what it sets is where they are.
 class QtWindowSystem : public WindowSystem {
 public:
+    QtWindowSystem();
+    ~QtWindowSystem() override;
+
     void add(WebWindow* window);
     WebWindow* find(std::string_view label) const;
 
@@ -53,7 +58,10 @@ private:
     void onReported(QWindow& window, QPoint outer);
     void onMapped(QWindow& window);
     void settleReport(const std::string& label, WindowPlace::Report report);
+    // The layer surface at `physical`, with the window's size as last asked for.
+    void placeLayer(const std::string& label, Record& record, Point physical);
 
+    std::unique_ptr<LayerShell> layers_;  // nothing where windows are placed through Qt
     std::map<std::string, Record, std::less<>> windows_;
 };
 
