@@ -16,8 +16,9 @@ test_packages=(
   xvfb xauth openbox xcompmgr trayer xdotool xclip wmctrl x11-utils x11-xserver-utils x11-xkb-utils x11-apps
   dbus-daemon python3-gi gir1.2-glib-2.0
   mutter kwin-wayland xwayland
-  # sway headless with Qt's own Wayland platform; grim takes its screenshots.
-  sway grim qt6-wayland
+  # sway headless with Qt's own Wayland platform; grim takes its screenshots, and a terminal
+  # is a normal window there.
+  sway grim qt6-wayland weston
   desktop-file-utils chromium
   dpkg-dev appstream lintian
   clang-14 libclang-rt-14-dev

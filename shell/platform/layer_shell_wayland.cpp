@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -90,8 +91,11 @@ public:
     {
         window.setWindowFlag(Qt::BypassWindowManagerHint, true);
         window.winId();
-        if (QWindow* handle = window.windowHandle())
-            layers_[handle].window = handle;
+        QWindow* handle = window.windowHandle();
+        if (!handle)
+            return;
+        layers_[handle].window = handle;
+        dropRoleOnHide(*handle, [this, handle] { dropRole(layers_[handle]); });
     }
 
     void place(QWidget& window, const LayerAnchor& anchor, QScreen* screen) override
@@ -198,9 +202,6 @@ private:
                 if (wl_surface* surface = surfaceOf(*layer.window); surface && surface != layer.surface)
                     giveRole(layer, surface);
             return false;
-        case QEvent::Hide:
-            dropRole(layer);
-            return false;
         case QEvent::PlatformSurface:
             if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
                 dropRole(layer);
@@ -285,6 +286,22 @@ private:
         layer.moveBy = nullptr;
     }
 
+    // Qt destroys a hidden window's surface before it sends the hide event: the role goes
+    // first, when the window stops being visible. The other order, a popup's surface gone
+    // before its role and then its layer surface hidden, has crashed sway 1.7 at the next
+    // pointer event.
+    void dropRoleOnHide(QWindow& window, std::function<void()> drop)
+    {
+        if (watched_.contains(&window))
+            return;
+        watched_.insert(&window);
+        connect(&window, &QWindow::visibleChanged, this, [drop = std::move(drop)](bool visible) {
+            if (!visible)
+                drop();
+        });
+        connect(&window, &QObject::destroyed, this, [this, key = &window] { watched_.erase(key); });
+    }
+
     // The layer surface a popup belongs to: its transient parent's, else the one last clicked,
     // else the first shown.
     Layer* parentFor(QWindow& popup)
@@ -304,16 +321,15 @@ private:
         if (event->type() == QEvent::PlatformSurface) {
             if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
                 window.setFlag(Qt::BypassWindowManagerHint, true);
+                dropRoleOnHide(window, [this, key = &window] {
+                    if (const auto found = popups_.find(key); found != popups_.end())
+                        dropPopup(found->second);
+                });
             } else if (const auto found = popups_.find(&window); found != popups_.end()) {
                 dropPopup(found->second);
                 popups_.erase(found);
                 parents_.erase(&window);
             }
-            return;
-        }
-        if (event->type() == QEvent::Hide) {
-            if (const auto found = popups_.find(&window); found != popups_.end())
-                dropPopup(found->second);
             return;
         }
         if (event->type() != QEvent::Expose || !window.isExposed() || !wmBase_)
@@ -396,6 +412,7 @@ private:
     std::map<QWindow*, Layer> layers_;
     std::map<QWindow*, Popup> popups_;
     std::map<QWindow*, QPointer<QWindow>> parents_;  // each popup's layer window
+    std::set<QWindow*> watched_;  // windows whose hiding drops their role
     QPointer<QWindow> lastPressed_;
 };
 
