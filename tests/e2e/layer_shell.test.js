@@ -9,7 +9,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { App, User, BINARY, waitFor, waitForPageFit, sleep } = require("./harness");
 const { SwayWayland } = require("./wayland_desktops");
-const { log } = require("./window_checks");
+const { log, overlap, writeDetachedStopwatch } = require("./window_checks");
 
 const WIDTH = 1600;
 const HEIGHT = 1000;
@@ -42,7 +42,8 @@ function isCardOverBlack(pixel) {
 }
 
 // Where the card's edges are on screen, looked for around where they should be: the first card
-// pixel from outside in on the lines through the card's middle; nothing where none is found.
+// pixel from outside in on the lines through the card's middle; nothing where none is found. An
+// edge further off shows as the end of the search, which is off too.
 function cardOnScreen(shot, expected, isCardPixel = isCard) {
   const midY = Math.max(0, Math.round(expected.y + expected.height / 2));
   const midX = Math.round(expected.x + expected.width / 2);
@@ -53,10 +54,12 @@ function cardOnScreen(shot, expected, isCardPixel = isCard) {
   };
   const inX = (y) => (x) => (x >= 0 && x < shot.width ? shot.pixel(x, y) : null);
   const inY = (x) => (y) => (y >= 0 && y < shot.height ? shot.pixel(x, y) : null);
-  const left = scan(expected.x - MARGIN, expected.x + MARGIN, inX(midY));
-  const right = scan(expected.x + expected.width + MARGIN, expected.x + expected.width - MARGIN, inX(midY));
-  const top = scan(expected.y - MARGIN, expected.y + MARGIN, inY(midX));
-  const bottom = scan(expected.y + expected.height + MARGIN, expected.y + expected.height - MARGIN, inY(midX));
+  // Less than the 8 px between two cards put beside each other.
+  const reach = 6;
+  const left = scan(expected.x - reach, expected.x + reach, inX(midY));
+  const right = scan(expected.x + expected.width + reach, expected.x + expected.width - reach, inX(midY));
+  const top = scan(expected.y - reach, expected.y + reach, inY(midX));
+  const bottom = scan(expected.y + expected.height + reach, expected.y + expected.height - reach, inY(midX));
   return { x: left, y: top, right: right === null ? null : right + 1, bottom: bottom === null ? null : bottom + 1 };
 }
 
@@ -100,27 +103,45 @@ describe("sway (layer shell)", () => {
     return Object.fromEntries(Object.entries(desktop.env(extra)).filter(([, value]) => value !== undefined));
   }
 
-  // The widget window's size in physical pixels (scale 1 here), from its page.
-  async function windowSize(app) {
-    const page = await app.page("index.html");
+  // A window's size in physical pixels (scale 1 here), from its page.
+  async function windowSize(app, document) {
+    const page = await app.page(document);
     const size = await page.evaluate("({ width: innerWidth, height: innerHeight })");
     await page.close();
     return size;
   }
 
-  // Waits until window.json has held the same place for a while (every move is settled and
-  // saved 350 ms after it), and answers it with the window's size.
-  async function settledPlace(app) {
+  const WIDGET = { x: "px", y: "py", document: "index.html" };
+  const STOPWATCH = { x: "pocket_px", y: "pocket_py", document: "pocket.html" };
+
+  // Waits until window.json has held the same place of a window for a while (every move is
+  // settled and saved 350 ms after it), and answers it with the window's size.
+  async function settledPlace(app, window = WIDGET) {
     let last = null;
     let since = 0;
-    await waitFor("the widget's place settled in window.json", () => {
+    await waitFor(`the place of ${window.document} settled in window.json`, () => {
       const s = saved(user);
-      const now = s && Number.isInteger(s.px) && Number.isInteger(s.py) ? `${s.px},${s.py}` : null;
+      const now = s && Number.isInteger(s[window.x]) && Number.isInteger(s[window.y]) ? `${s[window.x]},${s[window.y]}` : null;
       if (now !== last) [last, since] = [now, Date.now()];
       return now && Date.now() - since > 1200;
     }, 20000).catch(() => assert.fail(`window.json: ${JSON.stringify(saved(user))}\n${log(user)}\n${app.output}`));
-    const { px, py } = saved(user);
-    return { x: px, y: py, ...(await windowSize(app)) };
+    const s = saved(user);
+    return { x: s[window.x], y: s[window.y], ...(await windowSize(app, window.document)) };
+  }
+
+  // Presses on the card's head, a place that moves the window, and moves the pointer by
+  // (dx, dy) in ten steps before it lets go.
+  async function drag(app, window, from, dx, dy) {
+    const page = await app.page(window.document);
+    const grip = await page.evaluate(`(() => { const r = document.querySelector(".pocket-head, .head h1, .head .title, .head").getBoundingClientRect(); return { x: Math.round(r.left + 12), y: Math.round(r.top + r.height / 2) }; })()`);
+    await page.close();
+    const at = { x: from.x + grip.x, y: from.y + grip.y };
+    await desktop.point(`move ${at.x} ${at.y}`);
+    await desktop.point("press 272");
+    await sleep(300); // the page asks for the move when it sees the press
+    for (let step = 1; step <= 10; step++)
+      await desktop.point(`move ${Math.round(at.x + (dx * step) / 10)} ${Math.round(at.y + (dy * step) / 10)}`);
+    await desktop.point("release 272");
   }
 
   // The card where window.json says the window is, as the screen shows it.
@@ -166,30 +187,39 @@ describe("sway (layer shell)", () => {
     const app = await launch();
     const start = await settledPlace(app);
     await assertCardShownAt(start, "before the drag");
-    const page = await app.page("index.html");
-    const grip = await page.evaluate(`(() => { const r = document.querySelector(".head h1, .head .title, .head").getBoundingClientRect(); return { x: Math.round(r.left + 12), y: Math.round(r.top + r.height / 2) }; })()`);
-    await page.close();
-
-    async function drag(from, dx, dy) {
-      const at = { x: from.x + grip.x, y: from.y + grip.y };
-      await desktop.point(`move ${at.x} ${at.y}`);
-      await desktop.point("press 272");
-      await sleep(300); // the page asks for the move when it sees the press
-      for (let step = 1; step <= 10; step++)
-        await desktop.point(`move ${Math.round(at.x + (dx * step) / 10)} ${Math.round(at.y + (dy * step) / 10)}`);
-      await desktop.point("release 272");
-    }
-
-    await drag(start, -500, 300);
+    await drag(app, WIDGET, start, -500, 300);
     const moved = await settledPlace(app);
     assert.deepEqual([moved.x, moved.y], [start.x - 500, start.y + 300], log(user));
     await assertCardShownAt(moved, "after a drag");
 
     // Released with the card 14 px from the left edge: it snaps to 8.
-    await drag(moved, 14 - (moved.x + MARGIN), 0);
+    await drag(app, WIDGET, moved, 14 - (moved.x + MARGIN), 0);
     const snapped = await settledPlace(app);
     assert.deepEqual([snapped.x + MARGIN, snapped.y], [8, moved.y], log(user));
     await assertCardShownAt(snapped, "snapped to the left edge");
+  });
+
+  test("a detached stopwatch opens beside the card, moves by its head, and is there again after a restart", { skip }, async () => {
+    writeDetachedStopwatch(user);
+    let app = await launch();
+    const widget = await settledPlace(app);
+    const pocket = await settledPlace(app, STOPWATCH);
+    const cardOf = (place) => ({ x: place.x + MARGIN, y: place.y + MARGIN, width: place.width - 2 * MARGIN, height: place.height - 2 * MARGIN });
+    assert.ok(!overlap(cardOf(widget), cardOf(pocket)), `widget ${JSON.stringify(widget)}, stopwatch ${JSON.stringify(pocket)}`);
+    await assertCardShownAt(widget, "the widget beside the stopwatch");
+    await assertCardShownAt(pocket, "the stopwatch beside the widget");
+
+    await drag(app, STOPWATCH, pocket, -200, 400);
+    const moved = await settledPlace(app, STOPWATCH);
+    assert.deepEqual([moved.x, moved.y], [pocket.x - 200, pocket.y + 400], log(user));
+    await assertCardShownAt(moved, "the stopwatch after a drag");
+    assert.deepEqual([saved(user).px, saved(user).py], [widget.x, widget.y], "the widget stays");
+    await app.stop();
+
+    app = await launch();
+    const again = await settledPlace(app, STOPWATCH);
+    assert.deepEqual([again.x, again.y], [moved.x, moved.y]);
+    await assertCardShownAt(again, "the stopwatch after a restart");
   });
 
   test("where no tray is, a right click opens the card's menu at the pointer; its first item hides the widget, --toggle shows it again", { skip }, async () => {
