@@ -34,6 +34,10 @@ public:
     virtual bool startMove(QWidget& window, std::function<void(QPoint logicalStep)> moveBy) = 0;
 };
 
+// Before the application object exists, where Qt will run on its Wayland platform: Qt reads
+// there, once, how to treat windows that may become layer surfaces.
+void prepareForLayerShell();
+
 // The layer shell where Qt runs on its Wayland platform and the compositor offers it; nothing
 // elsewhere (X11, XWayland, other compositors, a build without it). Needs the application object.
 std::unique_ptr<LayerShell> createLayerShell();

@@ -354,12 +354,13 @@ private:
         }};
         xdg_surface_add_listener(popup.shellSurface, &surfaceListener, &popup);
 
-        // Qt keeps every top-level at its screen's origin here: a popup's place in Qt's terms
-        // is its place in the parent surface's.
         const QPoint offset = window.geometry().topLeft() - parent->window->geometry().topLeft();
         xdg_positioner* positioner = xdg_wm_base_create_positioner(wmBase_);
         xdg_positioner_set_size(positioner, std::max(1, window.width()), std::max(1, window.height()));
-        xdg_positioner_set_anchor_rect(positioner, offset.x(), offset.y(), 1, 1);
+        // Anchored inside the parent, where compositors keep an anchor, and moved from there: a
+        // panel's menu may open far from the card.
+        xdg_positioner_set_anchor_rect(positioner, 0, 0, 1, 1);
+        xdg_positioner_set_offset(positioner, offset.x(), offset.y());
         xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
         xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
         xdg_positioner_set_constraint_adjustment(positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
@@ -422,6 +423,16 @@ struct Globals {
 };
 
 }  // namespace
+
+void prepareForLayerShell()
+{
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("wayland"))
+        return;
+    // Qt keeps the places the program gives its windows, so that its global positions (the
+    // pointer's, a popup's, a panel's click) are the screen's. Without a layer shell the
+    // compositor places the windows, and Qt's positions still agree among themselves.
+    qputenv("QT_WAYLAND_DISABLE_FIXED_POSITIONS", "1");
+}
 
 std::unique_ptr<LayerShell> createLayerShell()
 {

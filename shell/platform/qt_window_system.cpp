@@ -418,6 +418,9 @@ void QtWindowSystem::placeLayer(const std::string& label, Record& record, Point 
     const Size size = record.size ? *record.size : Size{qRound(window->width() * ratio), qRound(window->height() * ratio)};
     const Rect output = physicalRect(*screen, screen->geometry());
     layers_->place(*window, anchorAt(physical, size, output, ratio), screen);
+    // Qt's own idea of the place, from which it counts global positions.
+    window->winId();
+    window->windowHandle()->setPosition(toLogical(*screen, toQPoint(physical)));
     // The compositor puts a layer surface where it is told, and tells nothing back.
     const auto now = WindowPlace::Clock::now();
     record.place.request(physical, now);

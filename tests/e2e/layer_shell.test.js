@@ -8,6 +8,7 @@ const { spawn, spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
 const { App, User, BINARY, waitFor, waitForPageFit, sleep } = require("./harness");
+const { DesktopBus } = require("./desktop_bus");
 const { SwayWayland } = require("./wayland_desktops");
 const { log, overlap, writeDetachedStopwatch } = require("./window_checks");
 
@@ -61,6 +62,14 @@ function cardOnScreen(shot, expected, isCardPixel = isCard) {
   const top = scan(expected.y - reach, expected.y + reach, inY(midX));
   const bottom = scan(expected.y + expected.height + reach, expected.y + expected.height - reach, inY(midX));
   return { x: left, y: top, right: right === null ? null : right + 1, bottom: bottom === null ? null : bottom + 1 };
+}
+
+// A menu whose top-left corner is at `at`: it is light, on the dark card and the magenta
+// background alike; most of a strip just inside its corner is.
+function menuAt(shot, at) {
+  let light = 0;
+  for (let x = at.x + 4; x < at.x + 104; x++) if (shot.pixel(x, at.y + 6).every((v) => v > 200)) light++;
+  return light > 60;
 }
 
 function saved(user) {
@@ -228,13 +237,7 @@ describe("sway (layer shell)", () => {
     await assertCardShownAt(place, "before the menu");
     const at = { x: place.x + MARGIN + 40, y: place.y + MARGIN + 150 };
     await desktop.click(at.x, at.y, 273);
-    // The menu is light on the dark card: most of a strip just below and right of the pointer.
-    await waitFor("the menu at the pointer", () => {
-      const shot = desktop.screenshot();
-      let light = 0;
-      for (let x = at.x + 4; x < at.x + 104; x++) if (shot.pixel(x, at.y + 6).every((v) => v > 200)) light++;
-      return light > 60;
-    }, 10000).catch(() => {
+    await waitFor("the menu at the pointer", () => menuAt(desktop.screenshot(), at), 10000).catch(() => {
       if (process.env.WC_SHOTS) desktop.screenshot(path.join(process.env.WC_SHOTS, "sway-menu.png"));
       assert.fail(`no menu at ${at.x},${at.y}\n${app.output}`);
     });
@@ -249,6 +252,31 @@ describe("sway (layer shell)", () => {
     assert.equal(await new Promise((resolve) => again.on("exit", resolve)), 0);
     await assertCardShownAt(place, "shown again");
     assert.ok(app.running(), app.output);
+  });
+
+  test("the tray's menu opens where the panel says it was clicked", { skip }, async () => {
+    const bus = await new DesktopBus({ watcher: true }).start();
+    try {
+      const app = await new App(desktop, user, { env: { ...desktop.session(), ...bus.env(), WC_DEBUG: "" }, devtools: true }).start();
+      apps.push(app);
+      await waitForPageFit(app);
+      await waitFor("the item registered", () => bus.events("item").length > 0, 10000);
+      await settledPlace(app);
+      // Left of the card and on it: the menu's top-left corner at the click.
+      for (const [method, x, y] of [["ContextMenu", 300, 40], ["Activate", 1300, 300]]) {
+        bus.ask("press", method, String(x), String(y));
+        await waitFor(`the menu at ${x},${y} (${method})`, () => menuAt(desktop.screenshot(), { x, y }), 10000).catch(() => {
+          if (process.env.WC_SHOTS) desktop.screenshot(path.join(process.env.WC_SHOTS, `sway-tray-${method}.png`));
+          assert.fail(`no menu at ${x},${y}\n${log(user)}`);
+        });
+        // A click beside it closes it.
+        await desktop.click(x - 100 > 0 ? x - 100 : x + 400, y + 300);
+        await waitFor("the menu closed", () => !menuAt(desktop.screenshot(), { x, y }), 10000);
+      }
+      assert.ok(app.running(), app.output);
+    } finally {
+      await bus.stop();
+    }
   });
 
   test("always on top keeps the card above a normal window; turned off, the window covers it", { skip: skip || (!installedWestonTerminal() && "weston-terminal is not installed (tools/setup.sh --for-tests)") }, async () => {
