@@ -177,6 +177,7 @@ private:
         wl_surface* surface = nullptr;
         xdg_surface* shellSurface = nullptr;
         xdg_popup* popup = nullptr;
+        zwlr_layer_surface_v1* standalone = nullptr;  // instead, with no card to open from
         bool configured = false;
     };
 
@@ -332,18 +333,22 @@ private:
             }
             return;
         }
-        if (event->type() != QEvent::Expose || !window.isExposed() || !wmBase_)
+        if (event->type() != QEvent::Expose || !window.isExposed())
             return;
         wl_surface* surface = surfaceOf(window);
         Popup& popup = popups_[&window];
         if (!surface || surface == popup.surface)
             return;
-        Layer* parent = parentFor(window);
-        if (!parent)
-            return;
         dropPopup(popup);
         popup.window = &window;
         popup.surface = surface;
+        Layer* parent = parentFor(window);
+        if (!parent) {
+            giveStandaloneRole(popup);
+            return;
+        }
+        if (!wmBase_)
+            return;
         parents_[&window] = parent->window;
 
         const QueueWrapper wmBase(wmBase_, queue_);
@@ -394,14 +399,50 @@ private:
         useQueue(popup.popup, nullptr);
     }
 
+    // A menu with no card shown to open from (the tray's, while the widget is hidden) is a layer
+    // surface of its own at its place, above everything, with the keyboard so that Escape
+    // closes it: a click elsewhere does not.
+    void giveStandaloneRole(Popup& popup)
+    {
+        QWindow& window = *popup.window;
+        QScreen* screen = window.screen();
+        auto* output = screen ? static_cast<wl_output*>(native()->nativeResourceForScreen("output", screen)) : nullptr;
+        const QPoint place = window.geometry().topLeft() - (screen ? screen->geometry().topLeft() : QPoint());
+        const QueueWrapper shell(shell_, queue_);
+        popup.standalone = zwlr_layer_shell_v1_get_layer_surface(shell.wrapper, popup.surface, output,
+                                                                 ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, app::kBundleId.data());
+        static const zwlr_layer_surface_v1_listener listener = {
+            [](void* data, zwlr_layer_surface_v1* role, uint32_t serial, uint32_t, uint32_t) {
+                zwlr_layer_surface_v1_ack_configure(role, serial);
+                static_cast<Popup*>(data)->configured = true;
+            },
+            [](void*, zwlr_layer_surface_v1*) {},
+        };
+        zwlr_layer_surface_v1_add_listener(popup.standalone, &listener, &popup);
+        zwlr_layer_surface_v1_set_size(popup.standalone, static_cast<uint32_t>(std::max(1, window.width())),
+                                       static_cast<uint32_t>(std::max(1, window.height())));
+        zwlr_layer_surface_v1_set_anchor(popup.standalone, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+        zwlr_layer_surface_v1_set_exclusive_zone(popup.standalone, -1);
+        zwlr_layer_surface_v1_set_margin(popup.standalone, place.y(), 0, 0, place.x());
+        if (window.type() == Qt::Popup)
+            zwlr_layer_surface_v1_set_keyboard_interactivity(popup.standalone, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+        wl_surface_commit(popup.surface);
+        while (!popup.configured && wl_display_roundtrip_queue(display_, queue_) >= 0) {
+        }
+        useQueue(popup.standalone, nullptr);
+    }
+
     void dropPopup(Popup& popup)
     {
         if (popup.popup)
             xdg_popup_destroy(popup.popup);
         if (popup.shellSurface)
             xdg_surface_destroy(popup.shellSurface);
+        if (popup.standalone)
+            zwlr_layer_surface_v1_destroy(popup.standalone);
         popup.popup = nullptr;
         popup.shellSurface = nullptr;
+        popup.standalone = nullptr;
         popup.surface = nullptr;
         popup.configured = false;
     }

@@ -273,6 +273,19 @@ describe("sway (layer shell)", () => {
         await desktop.click(x - 100 > 0 ? x - 100 : x + 400, y + 300);
         await waitFor("the menu closed", () => !menuAt(desktop.screenshot(), { x, y }), 10000);
       }
+
+      // With the widget hidden, the menu has no card to open from, and still opens: its first
+      // item brings the widget back.
+      const place = await settledPlace(app);
+      const centre = { x: place.x + Math.round(place.width / 2), y: place.y + Math.round(place.height / 2) };
+      for (const hides of [true, false]) {
+        bus.ask("press", "ContextMenu", "300", "40");
+        await waitFor(`the menu at 300,40 (widget ${hides ? "shown" : "hidden"})`, () => menuAt(desktop.screenshot(), { x: 300, y: 40 }), 10000);
+        await desktop.click(340, 52);
+        await waitFor(`the widget ${hides ? "hidden" : "shown"} by the menu`, () => isBackground(desktop.screenshot().pixel(centre.x, centre.y)) === hides, 10000);
+        await waitFor("the menu closed", () => !menuAt(desktop.screenshot(), { x: 300, y: 40 }), 10000);
+      }
+      await assertCardShownAt(place, "shown from the tray's menu");
       assert.ok(app.running(), app.output);
     } finally {
       await bus.stop();
