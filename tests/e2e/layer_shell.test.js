@@ -80,14 +80,19 @@ function saved(user) {
   }
 }
 
-describe("sway (layer shell)", () => {
+// At scale 2 the places in window.json are the output's pixels, twice the logical ones.
+for (const scale of [1, 2]) describe(`sway (layer shell) at scale ${scale}`, () => {
+  const margin = MARGIN * scale;
+  const width = WIDTH * scale;
+  const height = HEIGHT * scale;
+  const atScaleOne = scale === 1 ? false : "run at scale 1 only";
   const skip = missing() || false;
   let desktop;
   let user;
   const apps = [];
 
   before(async () => {
-    if (!skip) desktop = await new SwayWayland({ width: WIDTH, height: HEIGHT }).start();
+    if (!skip) desktop = await new SwayWayland({ width, height, scale }).start();
   });
   after(async () => {
     if (desktop) await desktop.stop();
@@ -115,7 +120,7 @@ describe("sway (layer shell)", () => {
   // A window's size in physical pixels (scale 1 here), from its page.
   async function windowSize(app, document) {
     const page = await app.page(document);
-    const size = await page.evaluate("({ width: innerWidth, height: innerHeight })");
+    const size = await page.evaluate("({ width: Math.round(innerWidth * devicePixelRatio), height: Math.round(innerHeight * devicePixelRatio) })");
     await page.close();
     return size;
   }
@@ -142,7 +147,7 @@ describe("sway (layer shell)", () => {
   // (dx, dy) in ten steps before it lets go.
   async function drag(app, window, from, dx, dy) {
     const page = await app.page(window.document);
-    const grip = await page.evaluate(`(() => { const r = document.querySelector(".pocket-head, .head h1, .head .title, .head").getBoundingClientRect(); return { x: Math.round(r.left + 12), y: Math.round(r.top + r.height / 2) }; })()`);
+    const grip = await page.evaluate(`(() => { const r = document.querySelector(".pocket-head, .head h1, .head .title, .head").getBoundingClientRect(); return { x: Math.round((r.left + 12) * devicePixelRatio), y: Math.round((r.top + r.height / 2) * devicePixelRatio) }; })()`);
     await page.close();
     const at = { x: from.x + grip.x, y: from.y + grip.y };
     await desktop.point(`move ${at.x} ${at.y}`);
@@ -155,7 +160,7 @@ describe("sway (layer shell)", () => {
 
   // The card where window.json says the window is, as the screen shows it.
   async function assertCardShownAt(place, what, isCardPixel = isCard) {
-    const expected = { x: place.x + MARGIN, y: place.y + MARGIN, width: place.width - 2 * MARGIN, height: place.height - 2 * MARGIN };
+    const expected = { x: place.x + margin, y: place.y + margin, width: place.width - 2 * margin, height: place.height - 2 * margin };
     let found = null;
     // The compositor shows a new place with its next frame.
     await waitFor(`the card at ${JSON.stringify(expected)} (${what})`, () => {
@@ -172,7 +177,7 @@ describe("sway (layer shell)", () => {
     let app = await launch();
     const first = await settledPlace(app);
     // The default place: the card 8 px from the top and right edges.
-    assert.deepEqual([first.x + first.width - MARGIN, first.y + MARGIN], [WIDTH - 8, 8]);
+    assert.deepEqual([first.x + first.width - margin, first.y + margin], [width - 8 * scale, 8 * scale]);
     await assertCardShownAt(first, "first start");
     assert.match(log(user), /^snap /m, "the place was settled, not left to the desktop");
     await app.stop();
@@ -183,7 +188,7 @@ describe("sway (layer shell)", () => {
     await assertCardShownAt(again, "after a restart");
   });
 
-  test("a saved place near the bottom-left corner is restored there as the card takes its size", { skip }, async () => {
+  test("a saved place near the bottom-left corner is restored there as the card takes its size", { skip: skip || atScaleOne }, async () => {
     fs.mkdirSync(user.dataFolder, { recursive: true });
     fs.writeFileSync(path.join(user.dataFolder, "window.json"), JSON.stringify({ px: 140, py: 420, always_on_top: true, pocket_px: null, pocket_py: null }));
     const app = await launch();
@@ -202,18 +207,18 @@ describe("sway (layer shell)", () => {
     await assertCardShownAt(moved, "after a drag");
 
     // Released with the card 14 px from the left edge: it snaps to 8.
-    await drag(app, WIDGET, moved, 14 - (moved.x + MARGIN), 0);
+    await drag(app, WIDGET, moved, 14 * scale - (moved.x + margin), 0);
     const snapped = await settledPlace(app);
-    assert.deepEqual([snapped.x + MARGIN, snapped.y], [8, moved.y], log(user));
+    assert.deepEqual([snapped.x + margin, snapped.y], [8 * scale, moved.y], log(user));
     await assertCardShownAt(snapped, "snapped to the left edge");
   });
 
-  test("a detached stopwatch opens beside the card, moves by its head, and is there again after a restart", { skip }, async () => {
+  test("a detached stopwatch opens beside the card, moves by its head, and is there again after a restart", { skip: skip || atScaleOne }, async () => {
     writeDetachedStopwatch(user);
     let app = await launch();
     const widget = await settledPlace(app);
     const pocket = await settledPlace(app, STOPWATCH);
-    const cardOf = (place) => ({ x: place.x + MARGIN, y: place.y + MARGIN, width: place.width - 2 * MARGIN, height: place.height - 2 * MARGIN });
+    const cardOf = (place) => ({ x: place.x + margin, y: place.y + margin, width: place.width - 2 * margin, height: place.height - 2 * margin });
     assert.ok(!overlap(cardOf(widget), cardOf(pocket)), `widget ${JSON.stringify(widget)}, stopwatch ${JSON.stringify(pocket)}`);
     await assertCardShownAt(widget, "the widget beside the stopwatch");
     await assertCardShownAt(pocket, "the stopwatch beside the widget");
@@ -235,13 +240,13 @@ describe("sway (layer shell)", () => {
     const app = await launch();
     const place = await settledPlace(app);
     await assertCardShownAt(place, "before the menu");
-    const at = { x: place.x + MARGIN + 40, y: place.y + MARGIN + 150 };
+    const at = { x: place.x + margin + 40 * scale, y: place.y + margin + 150 * scale };
     await desktop.click(at.x, at.y, 273);
     await waitFor("the menu at the pointer", () => menuAt(desktop.screenshot(), at), 10000).catch(() => {
       if (process.env.WC_SHOTS) desktop.screenshot(path.join(process.env.WC_SHOTS, "sway-menu.png"));
       assert.fail(`no menu at ${at.x},${at.y}\n${app.output}`);
     });
-    await desktop.click(at.x + 40, at.y + 12);
+    await desktop.click(at.x + 40 * scale, at.y + 12 * scale);
     const centre = { x: place.x + Math.round(place.width / 2), y: place.y + Math.round(place.height / 2) };
     await waitFor("the widget hidden by the menu's first item", () => isBackground(desktop.screenshot().pixel(centre.x, centre.y)), 10000);
     // The menu and the card went from under the pointer: the compositor takes the next move.
@@ -254,7 +259,7 @@ describe("sway (layer shell)", () => {
     assert.ok(app.running(), app.output);
   });
 
-  test("the tray's menu opens where the panel says it was clicked", { skip }, async () => {
+  test("the tray's menu opens where the panel says it was clicked", { skip: skip || atScaleOne }, async () => {
     const bus = await new DesktopBus({ watcher: true }).start();
     try {
       const app = await new App(desktop, user, { env: { ...desktop.session(), ...bus.env(), WC_DEBUG: "" }, devtools: true }).start();
@@ -292,7 +297,7 @@ describe("sway (layer shell)", () => {
     }
   });
 
-  test("always on top keeps the card above a normal window; turned off, the window covers it", { skip: skip || (!installedWestonTerminal() && "weston-terminal is not installed (tools/setup.sh --for-tests)") }, async () => {
+  test("always on top keeps the card above a normal window; turned off, the window covers it", { skip: skip || atScaleOne || (!installedWestonTerminal() && "weston-terminal is not installed (tools/setup.sh --for-tests)") }, async () => {
     fs.mkdirSync(user.dataFolder, { recursive: true });
     fs.writeFileSync(path.join(user.dataFolder, "window.json"), JSON.stringify({ px: 900, py: 200, always_on_top: true, pocket_px: null, pocket_py: null }));
     const app = await launch();

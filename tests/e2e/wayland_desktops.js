@@ -152,8 +152,9 @@ function swayUser() {
 // headless compositor has no input device) and grim for screenshots. The program runs on Qt's
 // own Wayland platform, as root like in every other test, on the user's Wayland socket.
 class SwayWayland {
-  constructor({ width = 1600, height = 1000 } = {}) {
-    this.options = { width, height };
+  // `width` and `height`: the output's pixels; `scale`: how many of them make a logical one.
+  constructor({ width = 1600, height = 1000, scale = 1 } = {}) {
+    this.options = { width, height, scale };
     this.children = [];
     this.output = "";
   }
@@ -169,13 +170,13 @@ class SwayWayland {
 
   async start() {
     const { uid, gid } = swayUser();
-    const { width, height } = this.options;
+    const { width, height, scale } = this.options;
     this.runtime = fs.mkdtempSync(path.join(os.tmpdir(), "wc-sway-"));
     fs.chmodSync(this.runtime, 0o700);
     fs.chownSync(this.runtime, uid, gid);
     const config = path.join(this.runtime, "config");
     // A plain colour no card pixel has, so that the card can be found in a screenshot.
-    fs.writeFileSync(config, `output HEADLESS-1 resolution ${width}x${height} position 0 0 bg #ff00ff solid_color\ndefault_border none\n`);
+    fs.writeFileSync(config, `output HEADLESS-1 resolution ${width}x${height} position 0 0 scale ${scale} bg #ff00ff solid_color\ndefault_border none\n`);
     const sway = spawn("setpriv", [`--reuid=${uid}`, `--regid=${gid}`, "--clear-groups", "sway", "-c", config], {
       env: { PATH: process.env.PATH, HOME: this.runtime, XDG_RUNTIME_DIR: this.runtime, WLR_BACKENDS: "headless",
              WLR_LIBINPUT_NO_DEVICES: "1", WLR_RENDERER: "pixman" },
