@@ -23,15 +23,20 @@ public:
     // Before the window is first shown: each surface Qt makes for it (a new one after every
     // hide) becomes a layer surface with the anchor, size and layer last given.
     virtual void adopt(QWidget& window) = 0;
-    // `screen`: the output the window is on, taken when its surface is made.
+    // On `screen`'s output, the anchor counting from its edges. A window shown on another
+    // output is shown again on that one.
     virtual void place(QWidget& window, const LayerAnchor& anchor, QScreen* screen) = 0;
+    // The screen whose output the window is drawn on; nothing while it is hidden.
+    virtual QScreen* shownOn(QWidget& window) = 0;
     virtual void resize(QWidget& window, QSize logical) = 0;
     virtual void setAbove(QWidget& window, bool above) = 0;
 
     // The user's move: while the primary button pressed on the window is held, `moveBy` gets
-    // the pointer's way since the press (logical pixels) at each of its steps. False when the
-    // button is already up.
-    virtual bool startMove(QWidget& window, std::function<void(QPoint logicalStep)> moveBy) = 0;
+    // the pointer's way since the press (logical pixels) at each of its steps, and `ended` is
+    // called when it is let go. False when the button is already up.
+    virtual bool startMove(QWidget& window, std::function<void(QPoint logicalWay)> moveBy,
+                           std::function<void()> ended) = 0;
+    virtual bool moving(QWidget& window) = 0;
 };
 
 // Before the application object exists, where Qt will run on its Wayland platform: Qt reads

@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -104,11 +105,22 @@ public:
         if (!layer)
             return;
         layer->anchor = anchor;
+        const bool otherOutput = layer->role && layer->screen != screen;
         layer->screen = screen;
-        if (layer->role) {
+        if (otherOutput) {
+            // A layer surface stays on the output it was made for: a new surface for the new one.
+            window.hide();
+            window.show();
+        } else if (layer->role) {
             applyPlace(*layer);
             wl_surface_commit(layer->surface);
         }
+    }
+
+    QScreen* shownOn(QWidget& window) override
+    {
+        Layer* layer = layerOf(window);
+        return layer && layer->role ? layer->screen.data() : nullptr;
     }
 
     void resize(QWidget& window, QSize logical) override
@@ -136,13 +148,20 @@ public:
         }
     }
 
-    bool startMove(QWidget& window, std::function<void(QPoint)> moveBy) override
+    bool startMove(QWidget& window, std::function<void(QPoint)> moveBy, std::function<void()> ended) override
     {
         Layer* layer = layerOf(window);
         if (!layer || !layer->pressedAt)
             return false;
         layer->moveBy = std::move(moveBy);
+        layer->moveEnded = std::move(ended);
         return true;
+    }
+
+    bool moving(QWidget& window) override
+    {
+        Layer* layer = layerOf(window);
+        return layer && layer->moveBy;
     }
 
 protected:
@@ -170,6 +189,7 @@ private:
         QPointer<QScreen> screen;
         std::optional<QPointF> pressedAt;  // where the primary button went down, while held
         std::function<void(QPoint)> moveBy;  // during the user's move
+        std::function<void()> moveEnded;
     };
 
     struct Popup {
@@ -226,6 +246,8 @@ private:
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 layer.pressedAt.reset();
                 layer.moveBy = nullptr;
+                if (const auto ended = std::exchange(layer.moveEnded, nullptr))
+                    ended();
             }
             return false;
         default:
@@ -285,6 +307,7 @@ private:
         layer.surface = nullptr;
         layer.pressedAt.reset();
         layer.moveBy = nullptr;
+        layer.moveEnded = nullptr;
     }
 
     // Qt destroys a hidden window's surface before it sends the hide event: the role goes

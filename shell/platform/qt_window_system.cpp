@@ -391,10 +391,17 @@ bool QtWindowSystem::startDrag(std::string_view label)
         if (!start || !screen)
             return false;
         const qreal ratio = screen->devicePixelRatio();
-        return layers_->startMove(*record->window, [this, label = std::string(label), start = *start, ratio](QPoint logicalWay) {
-            if (Record* moving = recordOf(label))
-                placeLayer(label, *moving, Point{start.x + qRound(logicalWay.x() * ratio), start.y + qRound(logicalWay.y() * ratio)});
-        });
+        return layers_->startMove(
+            *record->window,
+            [this, label = std::string(label), start = *start, ratio](QPoint logicalWay) {
+                if (Record* moving = recordOf(label))
+                    placeLayer(label, *moving, Point{start.x + qRound(logicalWay.x() * ratio), start.y + qRound(logicalWay.y() * ratio)});
+            },
+            // Let go on another screen, the window goes to it.
+            [this, label = std::string(label)] {
+                if (Record* moved = recordOf(label); moved && moved->place.place())
+                    placeLayer(label, *moved, *moved->place.place());
+            });
     }
     QWindow* handle = record ? nativeHandle(*record->window) : nullptr;
     if (!handle)
@@ -408,12 +415,16 @@ bool QtWindowSystem::startDrag(std::string_view label)
 
 void QtWindowSystem::placeLayer(const std::string& label, Record& record, Point physical)
 {
-    QScreen* screen = screenHolding(physical);
+    WebWindow* window = record.window;
+    // While the user moves it, a window stays drawn on its output, and its margins count from
+    // there: only a new surface goes to another output.
+    QScreen* screen = layers_->moving(*window) ? layers_->shownOn(*window) : nullptr;
+    if (!screen)
+        screen = screenHolding(physical);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    WebWindow* window = record.window;
     const qreal ratio = screen->devicePixelRatio();
     const Size size = record.size ? *record.size : Size{qRound(window->width() * ratio), qRound(window->height() * ratio)};
     const Rect output = physicalRect(*screen, screen->geometry());

@@ -80,19 +80,22 @@ function saved(user) {
   }
 }
 
-// At scale 2 the places in window.json are the output's pixels, twice the logical ones.
-for (const scale of [1, 2]) describe(`sway (layer shell) at scale ${scale}`, () => {
+// At scale 2 the places in window.json are the output's pixels, twice the logical ones. With
+// two outputs side by side, only what concerns both runs.
+for (const [scale, outputs] of [[1, 1], [2, 1], [1, 2]]) describe(`sway (layer shell) at scale ${scale}, ${outputs} output(s)`, () => {
   const margin = MARGIN * scale;
   const width = WIDTH * scale;
   const height = HEIGHT * scale;
-  const atScaleOne = scale === 1 ? false : "run at scale 1 only";
+  const atScaleOne = scale === 1 && outputs === 1 ? false : "run at scale 1 on one output only";
+  const oneOutput = outputs === 1 ? false : "run on one output only";
+  const twoOutputs = outputs === 2 ? false : "run on two outputs only";
   const skip = missing() || false;
   let desktop;
   let user;
   const apps = [];
 
   before(async () => {
-    if (!skip) desktop = await new SwayWayland({ width, height, scale }).start();
+    if (!skip) desktop = await new SwayWayland({ width, height, scale, outputs }).start();
   });
   after(async () => {
     if (desktop) await desktop.stop();
@@ -173,7 +176,7 @@ for (const scale of [1, 2]) describe(`sway (layer shell) at scale ${scale}`, () 
     });
   }
 
-  test("first start: the card in the top-right corner, window.json holding its real place, and there again after a restart", { skip }, async () => {
+  test("first start: the card in the top-right corner, window.json holding its real place, and there again after a restart", { skip: skip || oneOutput }, async () => {
     let app = await launch();
     const first = await settledPlace(app);
     // The default place: the card 8 px from the top and right edges.
@@ -197,7 +200,7 @@ for (const scale of [1, 2]) describe(`sway (layer shell) at scale ${scale}`, () 
     await assertCardShownAt(place, "saved bottom-left");
   });
 
-  test("a drag moves the card with the pointer, a release near an edge snaps it, and each place is saved", { skip }, async () => {
+  test("a drag moves the card with the pointer, a release near an edge snaps it, and each place is saved", { skip: skip || oneOutput }, async () => {
     const app = await launch();
     const start = await settledPlace(app);
     await assertCardShownAt(start, "before the drag");
@@ -211,6 +214,23 @@ for (const scale of [1, 2]) describe(`sway (layer shell) at scale ${scale}`, () 
     const snapped = await settledPlace(app);
     assert.deepEqual([snapped.x + margin, snapped.y], [8 * scale, moved.y], log(user));
     await assertCardShownAt(snapped, "snapped to the left edge");
+  });
+
+  test("dragged onto the other output, the card is drawn there, where window.json says, also after a restart", { skip: skip || twoOutputs }, async () => {
+    let app = await launch();
+    const start = await settledPlace(app);
+    await assertCardShownAt(start, "on the first output");
+    // Its left edge 400 px into the second output, then let go.
+    await drag(app, WIDGET, start, width + 400 - (start.x + margin), 300);
+    const moved = await settledPlace(app);
+    assert.deepEqual([moved.x + margin, moved.y], [width + 400, start.y + 300], log(user));
+    await assertCardShownAt(moved, "on the second output");
+    await app.stop();
+
+    app = await launch();
+    const again = await settledPlace(app);
+    assert.deepEqual([again.x, again.y], [moved.x, moved.y]);
+    await assertCardShownAt(again, "on the second output after a restart");
   });
 
   test("a detached stopwatch opens beside the card, moves by its head, and is there again after a restart", { skip: skip || atScaleOne }, async () => {
@@ -236,7 +256,7 @@ for (const scale of [1, 2]) describe(`sway (layer shell) at scale ${scale}`, () 
     await assertCardShownAt(again, "the stopwatch after a restart");
   });
 
-  test("where no tray is, a right click opens the card's menu at the pointer; its first item hides the widget, --toggle shows it again", { skip }, async () => {
+  test("where no tray is, a right click opens the card's menu at the pointer; its first item hides the widget, --toggle shows it again", { skip: skip || oneOutput }, async () => {
     const app = await launch();
     const place = await settledPlace(app);
     await assertCardShownAt(place, "before the menu");

@@ -153,8 +153,9 @@ function swayUser() {
 // own Wayland platform, as root like in every other test, on the user's Wayland socket.
 class SwayWayland {
   // `width` and `height`: the output's pixels; `scale`: how many of them make a logical one.
-  constructor({ width = 1600, height = 1000, scale = 1 } = {}) {
-    this.options = { width, height, scale };
+  // `outputs`: that many such outputs side by side.
+  constructor({ width = 1600, height = 1000, scale = 1, outputs = 1 } = {}) {
+    this.options = { width, height, scale, outputs };
     this.children = [];
     this.output = "";
   }
@@ -170,15 +171,18 @@ class SwayWayland {
 
   async start() {
     const { uid, gid } = swayUser();
-    const { width, height, scale } = this.options;
+    const { width, height, scale, outputs } = this.options;
     this.runtime = fs.mkdtempSync(path.join(os.tmpdir(), "wc-sway-"));
     fs.chmodSync(this.runtime, 0o700);
     fs.chownSync(this.runtime, uid, gid);
     const config = path.join(this.runtime, "config");
     // A plain colour no card pixel has, so that the card can be found in a screenshot.
-    fs.writeFileSync(config, `output HEADLESS-1 resolution ${width}x${height} position 0 0 scale ${scale} bg #ff00ff solid_color\ndefault_border none\n`);
+    const outputLines = Array.from({ length: outputs }, (_, i) =>
+      `output HEADLESS-${i + 1} resolution ${width}x${height} position ${(i * width) / scale} 0 scale ${scale} bg #ff00ff solid_color\n`);
+    fs.writeFileSync(config, `${outputLines.join("")}default_border none\n`);
     const sway = spawn("setpriv", [`--reuid=${uid}`, `--regid=${gid}`, "--clear-groups", "sway", "-c", config], {
       env: { PATH: process.env.PATH, HOME: this.runtime, XDG_RUNTIME_DIR: this.runtime, WLR_BACKENDS: "headless",
+             WLR_HEADLESS_OUTPUTS: String(outputs),
              WLR_LIBINPUT_NO_DEVICES: "1", WLR_RENDERER: "pixman" },
       stdio: ["ignore", "pipe", "pipe"],
       detached: true,
@@ -196,7 +200,7 @@ class SwayWayland {
   }
 
   async startPointer() {
-    const pointer = spawn(process.env.WC_VIRTUAL_POINTER, [String(this.options.width), String(this.options.height)], {
+    const pointer = spawn(process.env.WC_VIRTUAL_POINTER, [String(this.options.width * this.options.outputs), String(this.options.height)], {
       env: this.env(), stdio: ["pipe", "pipe", "pipe"],
     });
     this.children.push(pointer);
@@ -248,7 +252,8 @@ class SwayWayland {
     const env = Object.fromEntries(Object.entries(this.env()).filter(([, value]) => value !== undefined));
     execFileSync("grim", [file], { env });
     if (keep) fs.copyFileSync(file, keep);
-    const { width, height } = this.options;
+    const width = this.options.width * this.options.outputs;
+    const { height } = this.options;
     const rgb = execFileSync("convert", [file, "-depth", "8", "rgb:-"], { maxBuffer: width * height * 3 + 1024 });
     return { width, height, pixel: (x, y) => [...rgb.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
   }
