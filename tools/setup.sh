@@ -8,12 +8,17 @@ build_packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   nlohmann-json3-dev libxcb1-dev libxcb-shape0-dev libxcb-xfixes0-dev libfreetype-dev libgtest-dev libgmock-dev librsvg2-bin
+  # The layer shell of wlroots desktops: Qt's private headers, the Wayland client and its scanner.
+  qt6-base-private-dev libwayland-dev wayland-protocols
   python3 python3-fonttools python3-brotli
 )
 test_packages=(
   xvfb xauth openbox xcompmgr trayer xdotool xclip wmctrl x11-utils x11-xserver-utils x11-xkb-utils x11-apps
   dbus-daemon python3-gi gir1.2-glib-2.0
   mutter kwin-wayland xwayland
+  # sway headless with Qt's own Wayland platform; grim takes its screenshots, and a terminal
+  # is a normal window there.
+  sway grim qt6-wayland weston
   desktop-file-utils chromium
   dpkg-dev appstream lintian
   clang-14 libclang-rt-14-dev

@@ -2,6 +2,7 @@
 
 #include "core/display_platform.h"
 #include "core/engine_settings.h"
+#include "platform/layer_shell.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -26,6 +27,7 @@ void configureProcess()
 #ifdef Q_OS_LINUX
     if (const std::optional<std::string> platform = displayPlatformChoice(environmentLookup))
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    prepareForLayerShell();
 #endif
     // Both pages share one renderer, and nothing here needs the GPU: the cards are small and
     // mostly static, and software drawing keeps memory and the cost of a frame low.

@@ -88,8 +88,17 @@ constexpr std::chrono::milliseconds kAboveRequestsWithin{1500};
 
 }  // namespace
 
+QtWindowSystem::QtWindowSystem()
+    : layers_(createLayerShell())
+{
+}
+
+QtWindowSystem::~QtWindowSystem() = default;
+
 void QtWindowSystem::add(WebWindow* window)
 {
+    if (layers_)
+        layers_->adopt(*window);
     native_window::followWindowManager({
         .reported = [this](QWindow& handle, QPoint outer) { onReported(handle, outer); },
         .mapped = [this](QWindow& handle) { onMapped(handle); },
@@ -105,6 +114,8 @@ void QtWindowSystem::add(WebWindow* window)
     // window manager may place the window itself, and a first show sends Qt's pending resize
     // with Qt's rounded idea of the position.
     QObject::connect(window, &WebWindow::shown, window, [this, label] {
+        if (layers_)
+            return;
         if (Record* record = recordOf(label); record && record->place.place())
             requestPlace(label, *record, *record->place.place());
     });
@@ -241,6 +252,8 @@ bool QtWindowSystem::exists(std::string_view label) const
 
 bool QtWindowSystem::knowsPlaces() const
 {
+    if (layers_)
+        return true;
     // Qt's Wayland plugin answers 0,0 for every window and drops every move.
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && window_manager::knowsPlaces();
 }
@@ -314,6 +327,10 @@ bool QtWindowSystem::move(std::string_view label, Point physical)
         screen = QGuiApplication::primaryScreen();
     if (!record || !screen)
         return false;
+    if (layers_) {
+        placeLayer(std::string(label), *record, physical);
+        return true;
+    }
     WebWindow* window = record->window;
     // A native window from the start, so that even the first place is exact.
     window->winId();
@@ -340,7 +357,7 @@ bool QtWindowSystem::setInnerSize(std::string_view label, double logicalWidth, d
     // and ask for the exact pixel after.
     const auto place = outerPosition(label);
     QScreen* screen = place ? screenHolding(*place) : nullptr;
-    if (screen) {
+    if (screen && !layers_) {
         window->winId();
         requestPlace(std::string(label), *record, *place);
         window->windowHandle()->setPosition(toLogical(*screen, toQPoint(*place)));
@@ -349,8 +366,14 @@ bool QtWindowSystem::setInnerSize(std::string_view label, double logicalWidth, d
     const QScreen* sizing = screen ? screen : window->screen();
     const qreal ratio = sizing ? sizing->devicePixelRatio() : 1.0;
     record->size = Size{qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
-    if (screen)
+    if (layers_) {
+        layers_->resize(*window, logical);
+        // Anchored to the right or the bottom, a new size needs new margins to stay in place.
+        if (place)
+            placeLayer(std::string(label), *record, *place);
+    } else if (screen) {
         native_window::moveTo(*window->windowHandle(), toQPoint(*place));
+    }
     return true;
 }
 
@@ -428,12 +451,34 @@ bool QtWindowSystem::setAlwaysOnTop(std::string_view label, bool on)
         record->aboveAwaited = true;
     }
     record->window->setAlwaysOnTop(on);
+    if (layers_)
+        layers_->setAbove(*record->window, on);
     return true;
 }
 
 bool QtWindowSystem::startDrag(std::string_view label)
 {
     Record* record = recordOf(label);
+    if (layers_ && record) {
+        const auto start = record->place.place();
+        const QScreen* screen = start ? screenHolding(*start) : nullptr;
+        if (!screen)
+            screen = record->window->screen();
+        if (!start || !screen)
+            return false;
+        const qreal ratio = screen->devicePixelRatio();
+        return layers_->startMove(
+            *record->window,
+            [this, label = std::string(label), start = *start, ratio](QPoint logicalWay) {
+                if (Record* moving = recordOf(label))
+                    placeLayer(label, *moving, Point{start.x + qRound(logicalWay.x() * ratio), start.y + qRound(logicalWay.y() * ratio)});
+            },
+            // Let go on another screen, the window goes to it.
+            [this, label = std::string(label)] {
+                if (Record* moved = recordOf(label); moved && moved->place.place())
+                    placeLayer(label, *moved, *moved->place.place());
+            });
+    }
     QWindow* handle = record ? nativeHandle(*record->window) : nullptr;
     if (!handle)
         return false;
@@ -442,6 +487,31 @@ bool QtWindowSystem::startDrag(std::string_view label)
     if (const auto started = native_window::startMoveUnderPointer(*handle))
         return *started;
     return handle->startSystemMove();
+}
+
+void QtWindowSystem::placeLayer(const std::string& label, Record& record, Point physical)
+{
+    WebWindow* window = record.window;
+    // While the user moves it, a window stays drawn on its output, and its margins count from
+    // there: only a new surface goes to another output.
+    QScreen* screen = layers_->moving(*window) ? layers_->shownOn(*window) : nullptr;
+    if (!screen)
+        screen = screenHolding(physical);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const qreal ratio = screen->devicePixelRatio();
+    const Size size = record.size ? *record.size : Size{qRound(window->width() * ratio), qRound(window->height() * ratio)};
+    const Rect output = physicalRect(*screen, screen->geometry());
+    layers_->place(*window, anchorAt(physical, size, output, ratio), screen);
+    // Qt's own idea of the place, from which it counts global positions.
+    window->winId();
+    window->windowHandle()->setPosition(toLogical(*screen, toQPoint(physical)));
+    // The compositor puts a layer surface where it is told, and tells nothing back.
+    const auto now = WindowPlace::Clock::now();
+    record.place.request(physical, now);
+    settleReport(label, record.place.report(physical, now));
 }
 
 void QtSettleTimers::restart(std::string_view label, std::chrono::milliseconds delay, std::function<void()> onTimeout)

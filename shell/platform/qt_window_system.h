@@ -3,6 +3,7 @@
 #include "core/move_settler.h"
 #include "core/window_place.h"
 #include "core/window_system.h"
+#include "platform/layer_shell.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -18,9 +19,13 @@ class WebWindow;
 // The windowing system as Qt sees it, in physical pixels: Qt speaks logical pixels, whose
 // origin on each screen is that screen's physical top-left corner. Each window's place is the
 // program's own record (WindowPlace), fed by the window manager's reports; its size is the one
-// last asked for.
+// last asked for. On a compositor with a layer shell the windows are its layer surfaces, and
+// their places are the program's alone: what it sets is where they are.
 class QtWindowSystem : public WindowSystem {
 public:
+    QtWindowSystem();
+    ~QtWindowSystem() override;
+
     void add(WebWindow* window);
     // Told when the user switches "keep above" through the window manager (its window menu).
     void onAlwaysOnTopByUser(std::function<void(bool)> handler) { alwaysOnTopByUser_ = std::move(handler); }
@@ -62,7 +67,10 @@ private:
     void onReframed(QWindow& window);
     void onKeptAbove(QWindow& window, bool above);
     void settleReport(const std::string& label, WindowPlace::Report report);
+    // The layer surface at `physical`, with the window's size as last asked for.
+    void placeLayer(const std::string& label, Record& record, Point physical);
 
+    std::unique_ptr<LayerShell> layers_;  // nothing where windows are placed through Qt
     std::map<std::string, Record, std::less<>> windows_;
     std::chrono::steady_clock::time_point pocketShownAt_{};  // shown without the focus
     std::function<void(bool)> alwaysOnTopByUser_;

@@ -1,7 +1,7 @@
 // Wayland desktops started headless, with the program on their XWayland server: each offers what
 // harness.js's Desktop offers (env, x, stop) so that App and window_checks.js work unchanged.
 "use strict";
-const { spawn, spawnSync } = require("node:child_process");
+const { spawn, spawnSync, execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
@@ -139,4 +139,137 @@ class KdeWayland extends GnomeWayland {
   }
 }
 
-module.exports = { GnomeWayland, KdeWayland };
+// The ordinary user that sway runs as: it refuses to run as root. Made once, without a home.
+const SWAY_USER = "wc-sway";
+function swayUser() {
+  if (spawnSync("id", ["-u", SWAY_USER]).status !== 0)
+    execFileSync("useradd", ["--system", "--no-create-home", "--shell", "/usr/sbin/nologin", SWAY_USER]);
+  const id = (flag) => Number(execFileSync("id", [flag, SWAY_USER], { encoding: "utf8" }).trim());
+  return { uid: id("-u"), gid: id("-g") };
+}
+
+// sway headless on a virtual output, run as an ordinary user, with a virtual pointer (a
+// headless compositor has no input device) and grim for screenshots. The program runs on Qt's
+// own Wayland platform, as root like in every other test, on the user's Wayland socket.
+class SwayWayland {
+  // `width` and `height`: the output's pixels; `scale`: how many of them make a logical one.
+  // `outputs`: that many such outputs side by side.
+  constructor({ width = 1600, height = 1000, scale = 1, outputs = 1 } = {}) {
+    this.options = { width, height, scale, outputs };
+    this.children = [];
+    this.output = "";
+  }
+
+  // Why it cannot run here, or nothing.
+  static missing() {
+    if (!installed("sway") || !installed("grim") || !installed("setpriv"))
+      return "sway, grim or setpriv is not installed (tools/setup.sh --for-tests)";
+    if (process.getuid() !== 0) return "making sway's user needs root";
+    if (!process.env.WC_VIRTUAL_POINTER) return "no virtual pointer (WC_VIRTUAL_POINTER, built with wayland-client)";
+    return null;
+  }
+
+  async start() {
+    const { uid, gid } = swayUser();
+    const { width, height, scale, outputs } = this.options;
+    this.runtime = fs.mkdtempSync(path.join(os.tmpdir(), "wc-sway-"));
+    fs.chmodSync(this.runtime, 0o700);
+    fs.chownSync(this.runtime, uid, gid);
+    const config = path.join(this.runtime, "config");
+    // A plain colour no card pixel has, so that the card can be found in a screenshot.
+    const outputLines = Array.from({ length: outputs }, (_, i) =>
+      `output HEADLESS-${i + 1} resolution ${width}x${height} position ${(i * width) / scale} 0 scale ${scale} bg #ff00ff solid_color\n`);
+    fs.writeFileSync(config, `${outputLines.join("")}default_border none\n`);
+    const sway = spawn("setpriv", [`--reuid=${uid}`, `--regid=${gid}`, "--clear-groups", "sway", "-c", config], {
+      env: { PATH: process.env.PATH, HOME: this.runtime, XDG_RUNTIME_DIR: this.runtime, WLR_BACKENDS: "headless",
+             WLR_HEADLESS_OUTPUTS: String(outputs),
+             WLR_LIBINPUT_NO_DEVICES: "1", WLR_RENDERER: "pixman" },
+      stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
+    });
+    this.children.push(sway);
+    sway.stdout.on("data", (chunk) => (this.output += chunk));
+    sway.stderr.on("data", (chunk) => (this.output += chunk));
+    const socket = await waitFor("sway's Wayland socket", () => fs.readdirSync(this.runtime).find((name) => /^wayland-\d+$/.test(name)), 20000).catch(async () => {
+      await this.stop();
+      throw new Error(`sway did not start:\n${this.output}`);
+    });
+    this.waylandDisplay = path.join(this.runtime, socket);
+    await this.startPointer();
+    return this;
+  }
+
+  async startPointer() {
+    const pointer = spawn(process.env.WC_VIRTUAL_POINTER, [String(this.options.width * this.options.outputs), String(this.options.height)], {
+      env: this.env(), stdio: ["pipe", "pipe", "pipe"],
+    });
+    this.children.push(pointer);
+    this.pointer = pointer;
+    let printed = "";
+    this.answers = [];
+    pointer.stdout.on("data", (chunk) => {
+      printed += chunk;
+      const lines = printed.split("\n");
+      printed = lines.pop();
+      for (const line of lines) if (line === "ok" || line === "ready") this.answers.shift()?.();
+    });
+    pointer.stderr.on("data", (chunk) => (this.output += chunk));
+    // It ends when the compositor does.
+    this.pointerGone = new Promise((resolve, reject) => {
+      pointer.on("exit", (code) => reject(new Error(`the virtual pointer exited with ${code}:\n${this.output}`)));
+    });
+    this.pointerGone.catch(() => {});
+    await Promise.race([new Promise((resolve) => this.answers.push(resolve)), this.pointerGone]);
+  }
+
+  // One command of the virtual pointer ("move X Y", "press 272", "release 272").
+  point(command) {
+    const answered = new Promise((resolve) => {
+      this.answers.push(resolve);
+      this.pointer.stdin.write(`${command}\n`);
+    });
+    return Promise.race([answered, this.pointerGone]);
+  }
+
+  async click(x, y, button = 272) {
+    await this.point(`move ${x} ${y}`);
+    await this.point(`press ${button}`);
+    await this.point(`release ${button}`);
+  }
+
+  // The program's view of the session: Qt's own Wayland platform, chosen by the user.
+  session() {
+    return { XDG_SESSION_TYPE: "wayland", WAYLAND_DISPLAY: this.waylandDisplay, QT_QPA_PLATFORM: "wayland" };
+  }
+
+  env(extra = {}) {
+    return { ...process.env, DISPLAY: undefined, XDG_RUNTIME_DIR: this.runtime, WAYLAND_DISPLAY: this.waylandDisplay, ...extra };
+  }
+
+  // The whole output as {width, height, pixel(x, y) → [r, g, b]}, from grim.
+  screenshot(keep) {
+    const file = path.join(this.runtime, "shot.png");
+    const env = Object.fromEntries(Object.entries(this.env()).filter(([, value]) => value !== undefined));
+    execFileSync("grim", [file], { env });
+    if (keep) fs.copyFileSync(file, keep);
+    const width = this.options.width * this.options.outputs;
+    const { height } = this.options;
+    const rgb = execFileSync("convert", [file, "-depth", "8", "rgb:-"], { maxBuffer: width * height * 3 + 1024 });
+    return { width, height, pixel: (x, y) => [...rgb.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
+  }
+
+  async stop() {
+    for (const child of this.children.reverse()) {
+      try {
+        process.kill(child === this.pointer ? child.pid : -child.pid, "SIGKILL");
+      } catch {
+        // already gone
+      }
+    }
+    this.children = [];
+    await sleep(200);
+    fs.rmSync(this.runtime, { recursive: true, force: true });
+  }
+}
+
+module.exports = { GnomeWayland, KdeWayland, SwayWayland };

@@ -10,14 +10,15 @@ const { DesktopBus } = require("./desktop_bus");
 const { GnomeWayland, KdeWayland } = require("./wayland_desktops");
 const { WIDGET, STOPWATCH, card, overlap, log, shot, settledAndSaved, writeDetachedStopwatch } = require("./window_checks");
 
-// `open`: what is known not to work there yet, named in place of the test.
+// `open`: what is known not to work there yet, named in place of the test. `layerShell`: the
+// compositor offers the layer shell, which the program uses on Qt's own Wayland platform.
 const DESKTOPS = [
-  ["GNOME", GnomeWayland, "mutter and Xwayland are not installed (tools/setup.sh --for-tests)", {}],
+  ["GNOME", GnomeWayland, "mutter and Xwayland are not installed (tools/setup.sh --for-tests)", {}, false],
   ["KDE Plasma", KdeWayland, "kwin_wayland and Xwayland are not installed (tools/setup.sh --for-tests)",
-   { stopwatch: "KWin: the detached stopwatch window is not shown at start (not yet looked into)" }],
+   { stopwatch: "KWin: the detached stopwatch window is not shown at start (not yet looked into)" }, true],
 ];
 
-for (const [name, Desktop, missing, open] of DESKTOPS) describe(`${name} on Wayland`, () => {
+for (const [name, Desktop, missing, open, layerShell] of DESKTOPS) describe(`${name} on Wayland`, () => {
   const skip = Desktop.available() ? false : missing;
   let desktop;
   let user;
@@ -98,7 +99,7 @@ for (const [name, Desktop, missing, open] of DESKTOPS) describe(`${name} on Wayl
     assert.doesNotMatch(app.output, /shortcut portal/, log(user));
   });
 
-  test("on Qt's own Wayland platform, which cannot tell a window's place, window.json keeps the saved one", { skip }, async () => {
+  test("on Qt's own Wayland platform without a layer shell, which cannot tell a window's place, window.json keeps the saved one", { skip: skip || (layerShell && "the compositor offers the layer shell") }, async () => {
     // The card 10 px below the top: a settle that trusted a place read back would snap it to 8.
     const text = JSON.stringify({ px: 500, py: -12, always_on_top: false, pocket_px: 40, pocket_py: 60 });
     fs.mkdirSync(user.dataFolder, { recursive: true });
@@ -113,6 +114,24 @@ for (const [name, Desktop, missing, open] of DESKTOPS) describe(`${name} on Wayl
     assert.equal(fs.readFileSync(`${user.dataFolder}/window.json`, "utf8"), text);
     assert.match(log(user), /^place of main left to the desktop$/m);
     assert.doesNotMatch(log(user), /^snap /m);
+    assert.ok(app.running(), app.output);
+  });
+
+  // What a user sees there is tested on sway (layer_shell.test.js), where screenshots can be taken.
+  test("on Qt's own Wayland platform with the compositor's layer shell, the program places the widget and saves its place", { skip: skip || (!layerShell && "the compositor offers no layer shell") }, async () => {
+    // The card 10 px below the top: the settle snaps it to 8 and saves that.
+    fs.mkdirSync(user.dataFolder, { recursive: true });
+    fs.writeFileSync(`${user.dataFolder}/window.json`, JSON.stringify({ px: 500, py: -12, always_on_top: false, pocket_px: 40, pocket_py: 60 }));
+    const app = await new App(desktop, user, {
+      env: { ...desktop.session(), QT_QPA_PLATFORM: "wayland", ...bus.env(), WC_DEBUG: "" },
+    }).start();
+    apps.push(app);
+    await waitForPageFit(app);
+    await waitFor("the snapped place saved", () => /"py": -14,/.test(fs.readFileSync(`${user.dataFolder}/window.json`, "utf8")), 10000)
+      .catch(() => assert.fail(`${fs.readFileSync(`${user.dataFolder}/window.json`, "utf8")}\n${log(user)}`));
+    assert.deepEqual(JSON.parse(fs.readFileSync(`${user.dataFolder}/window.json`, "utf8")),
+                     { px: 500, py: -14, always_on_top: false, pocket_px: 40, pocket_py: 60 });
+    assert.doesNotMatch(log(user), /left to the desktop/);
     assert.ok(app.running(), app.output);
   });
 });
