@@ -287,14 +287,15 @@ std::optional<Point> placePocketWindow(WindowSystem& windows, std::optional<std:
 void fitWindow(WindowSystem& windows, std::string_view label, double cardWidth, double cardHeight)
 {
     std::optional<Monitor> monitor = windows.monitorOf(label);
-    std::optional<Point> position = monitor && windows.knowsPlaces() ? windows.outerPosition(label) : std::nullopt;
+    const bool knowsPlaces = windows.knowsPlaces();  // a round trip to the window manager on X11
+    std::optional<Point> position = monitor && knowsPlaces ? windows.outerPosition(label) : std::nullopt;
     const FitPlan plan = planFit(cardWidth, cardHeight, monitor, position);
     if (plan.moveTo)
         windows.move(label, *plan.moveTo);
     windows.setInnerSize(label, plan.width, plan.height);
     debug_log("fit " + formatLogNumber(cardWidth) + "x" + formatLogNumber(cardHeight) + " -> " +
               formatLogNumber(plan.width) + "x" + formatLogNumber(plan.height) + "; outer " +
-              formatPoint(windows.knowsPlaces() ? windows.outerPosition(label) : std::nullopt) + " " +
+              formatPoint(knowsPlaces ? windows.outerPosition(label) : std::nullopt) + " " +
               formatSize(windows.outerSize(label)));
 }
 
