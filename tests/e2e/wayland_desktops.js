@@ -24,18 +24,28 @@ class GnomeWayland {
     return installed("mutter") && installed("Xwayland");
   }
 
-  async start() {
-    this.runtime = fs.mkdtempSync(path.join(os.tmpdir(), "wc-mutter-"));
+  // A runtime folder of the compositor's own, as a login session gives one.
+  makeRuntime(prefix) {
+    this.runtime = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
     fs.chmodSync(this.runtime, 0o700);
-    const { width, height } = this.options;
-    const mutter = spawn("dbus-run-session", ["--", "mutter", "--wayland", "--headless", "--virtual-monitor", `${width}x${height}`, "--wayland-display", "wayland-wc"], {
-      env: { ...process.env, XDG_RUNTIME_DIR: this.runtime, DISPLAY: "", WAYLAND_DISPLAY: "" },
+  }
+
+  // The compositor on a session bus of its own, in a process group that stop() ends.
+  launch(argv, env = {}) {
+    const child = spawn("dbus-run-session", ["--", ...argv], {
+      env: { ...process.env, XDG_RUNTIME_DIR: this.runtime, DISPLAY: "", WAYLAND_DISPLAY: "", ...env },
       stdio: ["ignore", "pipe", "pipe"],
       detached: true,
     });
-    this.children.push(mutter);
-    mutter.stdout.on("data", (chunk) => (this.output += chunk));
-    mutter.stderr.on("data", (chunk) => (this.output += chunk));
+    this.children.push(child);
+    child.stdout.on("data", (chunk) => (this.output += chunk));
+    child.stderr.on("data", (chunk) => (this.output += chunk));
+  }
+
+  async start() {
+    this.makeRuntime("wc-mutter-");
+    const { width, height } = this.options;
+    this.launch(["mutter", "--wayland", "--headless", "--virtual-monitor", `${width}x${height}`, "--wayland-display", "wayland-wc"]);
     const display = await waitFor("mutter's X11 display", () => /Using public X11 display (:\d+)/.exec(this.output), 20000).catch(async () => {
       await this.stop();
       throw new Error(`mutter did not start:\n${this.output}`);
@@ -102,8 +112,7 @@ class KdeWayland extends GnomeWayland {
   }
 
   async start() {
-    this.runtime = fs.mkdtempSync(path.join(os.tmpdir(), "wc-kwin-"));
-    fs.chmodSync(this.runtime, 0o700);
+    this.makeRuntime("wc-kwin-");
     const { width, height } = this.options;
     // Debian gives kwin_wayland a file capability (to raise its priority), which a container
     // may refuse to exec: a copy carries none.
@@ -118,16 +127,9 @@ class KdeWayland extends GnomeWayland {
     const session = path.join(this.runtime, "session.pid");
     fs.writeFileSync(tellDisplay, `#!/bin/sh\necho $$ > ${session}\necho "$DISPLAY" > ${displayFile}\nexec sleep infinity </dev/null >/dev/null 2>&1\n`, { mode: 0o755 });
     this.sessionPid = session;
-    const child = spawn("dbus-run-session", ["--", kwin, "--virtual", "--xwayland", "--width", String(width), "--height", String(height),
-                                             "--socket", "wayland-wc", tellDisplay], {
-      // KWin itself draws no window of its own here: Qt's offscreen platform for its own needs.
-      env: { ...process.env, XDG_RUNTIME_DIR: this.runtime, DISPLAY: "", WAYLAND_DISPLAY: "", QT_QPA_PLATFORM: "offscreen" },
-      stdio: ["ignore", "pipe", "pipe"],
-      detached: true,
-    });
-    this.children.push(child);
-    child.stdout.on("data", (chunk) => (this.output += chunk));
-    child.stderr.on("data", (chunk) => (this.output += chunk));
+    // KWin itself draws no window of its own here: Qt's offscreen platform for its own needs.
+    this.launch([kwin, "--virtual", "--xwayland", "--width", String(width), "--height", String(height), "--socket", "wayland-wc", tellDisplay],
+                { QT_QPA_PLATFORM: "offscreen" });
     this.display = await waitFor("KWin's X11 display", () => fs.existsSync(displayFile) && fs.readFileSync(displayFile, "utf8").trim(), 30000).catch(async () => {
       await this.stop();
       throw new Error(`kwin_wayland did not start:\n${this.output}`);
