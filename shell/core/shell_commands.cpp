@@ -57,13 +57,8 @@ void registerShellCommands(CommandTable& table, const ShellContext& context)
                [ctx](const CommandCall& call) {
                    const std::optional<bool> onTop = optionalBool(call.args, "alwaysOnTop");
                    const std::optional<bool> atLogin = optionalBool(call.args, "openAtLogin");
-                   if (onTop) {
-                       ctx->windows.setAlwaysOnTop(*call.window, *onTop);
-                       if (ctx->windows.exists(kPocketWindow))
-                           ctx->windows.setAlwaysOnTop(kPocketWindow, *onTop);
-                       if (ctx->state.update([&](Prefs& prefs) { prefs.always_on_top = *onTop; }))
-                           ctx->state.save();
-                   }
+                   if (onTop)
+                       keepAbove(ctx->windows, ctx->state, *onTop);
                    if (atLogin)
                        ctx->login.setRegistered(*atLogin);
                    return CommandResult::success();

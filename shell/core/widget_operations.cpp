@@ -19,6 +19,15 @@ void bringPocketAlong(WindowSystem& windows, bool detached)
         showPocketWindow(windows);
 }
 
+void keepAbove(WindowSystem& windows, AppState& state, bool on)
+{
+    for (const std::string_view label : {kMainWindow, kPocketWindow})
+        if (windows.exists(label))
+            windows.setAlwaysOnTop(label, on);
+    if (state.update([on](Prefs& prefs) { prefs.always_on_top = on; }))
+        state.save();
+}
+
 void WidgetOperations::showWidget()
 {
     if (!windows_.exists(kMainWindow))

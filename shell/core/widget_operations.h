@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_state.h"
 #include "core/pocket_actions.h"
 #include "core/window_system.h"
 
@@ -9,6 +10,8 @@
 void showPocketWindow(WindowSystem& windows);
 // After the widget window was shown: a detached stopwatch window that waited for it comes along.
 void bringPocketAlong(WindowSystem& windows, bool detached);
+// "Keep above" switched from either window: both windows follow, and the preference is saved.
+void keepAbove(WindowSystem& windows, AppState& state, bool on);
 
 // Bringing the widget up and putting it away, with the stopwatch window as its companion:
 // the stopwatch window is on screen only while the stopwatch is detached and the widget is up.

@@ -102,11 +102,7 @@ void Shell::start()
     // "Keep above" switched in the window manager's menu of either window: both windows, the
     // saved preference and the pages follow.
     windows_.onAlwaysOnTopByUser([this](bool on) {
-        for (const std::string_view label : {kMainWindow, kPocketWindow})
-            if (windows_.exists(label))
-                windows_.setAlwaysOnTop(label, on);
-        if (state_->update([on](Prefs& prefs) { prefs.always_on_top = on; }))
-            state_->save();
+        keepAbove(windows_, *state_, on);
         host_->broadcast(QStringLiteral("os:changed"), on ? R"({"alwaysOnTop":true})" : R"({"alwaysOnTop":false})");
     });
 
