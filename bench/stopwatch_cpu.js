@@ -1,8 +1,8 @@
 // CPU used by the program beside gnome-clocks, the two run in turn (A B A B) on one private
 // desktop: the widget shown with nothing happening, both windows hidden (just after the hide,
 // and once the engine has settled, ten minutes later), and a running stopwatch on screen (in
-// its own window, and docked in the card), then behind the desktop's screen saver (a stand-in
-// on a private session bus says it came on). Percent of one core over the whole process tree
+// its own window, and docked in the card, opaque and at 40 %), then behind the desktop's
+// screen saver (a stand-in on a private session bus says it came on). Percent of one core over the whole process tree
 // (the web engine's helpers included), and ticks per minute; medians over the rounds; asserts
 // nothing. Beside them, the engine's floor: the stopwatch page emptied down to
 // one text node rewritten every 40 ms, which is what any redraw at that rate costs.
@@ -107,6 +107,11 @@ async function ours(desktop) {
     if (!(await redrawing(desktop, app.windowId(WIDGET)))) console.log("  (our widget did not redraw)");
     return cpu("ours, stopwatch running docked in the card", app.process.pid);
   });
+  // At the lowest card opacity the settings offer, as the user sets it.
+  const translucent = await withProgram(desktop, { since: Date.now(), running: true, base: 0, mode: "docked" }, async (app) => {
+    await evaluateIn(app, "index.html", "desk.setOS({ opacity: 0.4 })");
+    return cpu("ours, stopwatch running docked, card at 40 %", app.process.pid);
+  }, { devtools: true });
   const floor = await withProgram(desktop, { since: Date.now(), running: true, base: 0 }, async (app) => {
     await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 30000);
     await emptyStopwatchPage(app);
@@ -119,30 +124,34 @@ async function ours(desktop) {
     hiddenLaterMsPerMinute: idle.hiddenLater.msPerMinute,
     runningPercent: running.inView.percent,
     dockedPercent: docked.percent,
+    translucentPercent: translucent.percent,
     lockedPercent: running.locked.percent,
     floorPercent: floor.percent,
   };
 }
 
-// Over DevTools: the stopwatch page's content replaced by one digit that changes every 40 ms.
-async function emptyStopwatchPage(app) {
-  const pages = await waitFor("the stopwatch page in DevTools", async () => {
+// Over DevTools: `expression` run in the program's page whose address ends in `file`.
+async function evaluateIn(app, file, expression) {
+  const pages = await waitFor(`the page ${file} in DevTools`, async () => {
     const targets = await CDP.List({ host: "127.0.0.1", port: app.port }).catch(() => []);
-    const found = targets.filter((t) => t.type === "page" && t.url.endsWith("/pocket.html"));
+    const found = targets.filter((t) => t.type === "page" && t.url.endsWith(`/${file}`));
     return found.length ? found : null;
   }, 30000);
   const client = await CDP({ host: "127.0.0.1", port: app.port, target: pages[0].id });
   try {
-    const { exceptionDetails } = await client.Runtime.evaluate({
-      expression: `document.body.innerHTML = '<span style="color: white">0</span>';
-        const digit = document.body.firstChild.firstChild;
-        let n = 0;
-        setInterval(() => { digit.data = String(n++ % 10); }, 40);`,
-    });
-    if (exceptionDetails) throw new Error(`the stopwatch page could not be emptied: ${exceptionDetails.text}`);
+    const { exceptionDetails } = await client.Runtime.evaluate({ expression });
+    if (exceptionDetails) throw new Error(`${file}: ${exceptionDetails.text}`);
   } finally {
     await client.close();
   }
+}
+
+// The stopwatch page's content replaced by one digit that changes every 40 ms.
+function emptyStopwatchPage(app) {
+  return evaluateIn(app, "pocket.html", `document.body.innerHTML = '<span style="color: white">0</span>';
+    const digit = document.body.firstChild.firstChild;
+    let n = 0;
+    setInterval(() => { digit.data = String(n++ % 10); }, 40);`);
 }
 
 async function stock(desktop) {
@@ -192,6 +201,7 @@ function cell(value, digits, suffix) {
       ["  the same, threads' run time", "hiddenLaterMsPerMinute", 1, " ms/min"],
       ["stopwatch running in view", "runningPercent", 1, " %"],
       ["stopwatch running, docked in the card", "dockedPercent", 1, " %"],
+      ["  the same, card at 40 % opacity", "translucentPercent", 1, " %"],
       ["stopwatch running, screen locked", "lockedPercent", 2, " %"],
       ["one text node rewritten every 40 ms", "floorPercent", 1, " %"],
     ];

@@ -8,8 +8,8 @@
    Anything that moves or covers them (a panel, a toast, the page hidden, the screen locked)
    takes them back at once; a new theme, size or opacity, which fade in from the look measured,
    once the page has drawn. They are handed over again once the page has been still for a while
-   and the stopwatch runs, so that no transition is caught half-way. Where the shell cannot draw them (a card that is not opaque,
-   among others), the page keeps drawing.
+   and the stopwatch runs, so that no transition is caught half-way. Where the shell cannot draw them (a card that is not opaque over
+   a page it cannot paint over, among others), it says so and the page keeps drawing.
    Classic script loaded before pocket.js; needs drawn-box.js. Only `pocketReadout` is global. */
 var pocketReadout = (function () {
   "use strict";
@@ -176,7 +176,7 @@ var pocketReadout = (function () {
     }
 
     function handOver() {
-      if (!inSight || !record.running || byShell || covered() || !runs.every(ownFace) || opacityOf(time) < 1) return;
+      if (!inSight || !record.running || byShell || covered() || !runs.every(ownFace)) return;
       if (doc.fonts && doc.fonts.status !== "loaded") return;
       if (untilLonger(hooks.elapsed(record, Date.now())) < LONGER_GUARD_MS) return;
       const place = placeNow();

@@ -64,9 +64,10 @@ struct Place {
     std::optional<std::uint64_t> drawnMs;
     bool operator==(const Place&) const = default;
 
-    // Only an opaque readout can be covered: at a lower opacity the page's pixels beneath would
-    // show through, so the page keeps drawing its digits.
-    bool drawable() const { return on && opacity >= 1; }
+    // A translucent readout can be covered only where the program's pixels replace the page's
+    // (the page drawn in software into the window): over a page composed beneath them, a box
+    // that is not opaque would let the page's digits show through, so the page keeps them.
+    bool drawable(bool replacesPagePixels) const { return on && (opacity >= 1 || replacesPagePixels); }
 
     // The text to draw for a record at a wall-clock time, or nothing once the whole part has
     // another length than the one measured (past an hour, say): the page measures anew first.

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -30,18 +31,18 @@ ReadoutOverlay::ReadoutOverlay(QWidget* view)
 
 bool ReadoutOverlay::place(const readout::Place& place)
 {
-    if (!place.on && place.untilNextFrame && place_.drawable() && isVisible()) {
+    if (!place.on && place.untilNextFrame && drawing() && isVisible()) {
         stopWithPageFrame(place.drawnMs);
         return false;
     }
     stopOnPageFrame_ = false;
     held_.reset();
     place_ = place;
-    if (place_.drawable() && !face_)
+    if (drawing() && !face_)
         face_ = std::make_unique<ReadoutFace>();
     if (!face_ || !face_->usable())
         place_.on = false;
-    if (place_.drawable()) {
+    if (drawing()) {
         const double ratio = devicePixelRatioF();
         patch_ = QRect(QPoint(static_cast<int>(std::floor(onLayoutGrid(place_.boxLeft, ratio))), static_cast<int>(std::floor(onLayoutGrid(place_.boxTop, ratio)))),
                        QPoint(static_cast<int>(std::ceil(onLayoutGrid(place_.boxLeft + place_.boxWidth, ratio))) - 1,
@@ -49,16 +50,24 @@ bool ReadoutOverlay::place(const readout::Place& place)
         if (!takeBackdrop())
             place_.on = false;
     }
-    if (place_.drawable()) {
+    if (drawing()) {
         // The whole view, so that device pixels here are the page's; a tick repaints the patch only.
         setGeometry(parentWidget()->rect());
         // The view makes its page's widget when it needs one: stay above whatever it made.
         raise();
     }
-    setVisible(place_.drawable());
+    setVisible(drawing());
     update(area());
     keepTicking();
-    return place_.drawable();
+    return drawing();
+}
+
+bool ReadoutOverlay::drawing() const
+{
+    // In software the page is painted into the window like any widget, beneath this one.
+    auto* page = parentWidget()->findChild<QQuickWidget*>();
+    const QSGRendererInterface* renderer = page ? page->quickWindow()->rendererInterface() : nullptr;
+    return place_.drawable(renderer && renderer->graphicsApi() == QSGRendererInterface::Software);
 }
 
 QRect ReadoutOverlay::area() const
@@ -123,7 +132,7 @@ void ReadoutOverlay::follow(const Pocket& record)
 
 void ReadoutOverlay::keepTicking()
 {
-    if (place_.drawable() && record_.running && !held_ && isVisible())
+    if (drawing() && record_.running && !held_ && isVisible())
         timer_.start();
     else
         timer_.stop();
@@ -131,7 +140,7 @@ void ReadoutOverlay::keepTicking()
 
 void ReadoutOverlay::paintEvent(QPaintEvent*)
 {
-    if (!place_.drawable())
+    if (!drawing())
         return;
     Pocket shown = record_;
     if (held_) {
@@ -187,7 +196,16 @@ void ReadoutOverlay::drawRun(QPainter& painter, const std::string& text, const r
         }
         if (made->first.isNull())
             continue;
-        painter.drawImage(QPointF(whole + made->second.x(), baseline + made->second.y()), made->first);
+        // The page's engine draws the digits on the card and then the whole at the card's
+        // opacity, which the backdrop already wears: the glyph takes its share of the backdrop
+        // away and adds its colour at that opacity (plain "over" when the card is opaque).
+        const QPointF at(whole + made->second.x(), baseline + made->second.y());
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.setOpacity(1);
+        painter.drawImage(at, made->first);
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        painter.setOpacity(place_.opacity);
+        painter.drawImage(at, made->first);
     }
 }
 

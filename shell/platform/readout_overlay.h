@@ -44,6 +44,7 @@ private:
         QHash<int, std::pair<QImage, QPoint>> made;  // by character and quarter
     };
     void drawRun(QPainter& painter, const std::string& text, const readout::Run& run, Glyphs& glyphs);
+    bool drawing() const;  // whether the program draws the digits placed
     bool takeBackdrop();
     QRect area() const;  // the patch, in the view
     void keepTicking();

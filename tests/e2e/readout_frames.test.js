@@ -240,7 +240,7 @@ for (const dpi of [96, 144]) {
       pages = [];
     });
 
-    test("the program's digits are the page's within 2 levels at sizes S, M and L", async () => {
+    test("the program's digits are the page's within 2 levels at sizes S, M and L, opaque or not", async () => {
       // Started in the page's future, a running record shows its banked time: the same digits
       // for the program and for the page.
       fs.mkdirSync(session.user.dataFolder, { recursive: true });
@@ -253,21 +253,25 @@ for (const dpi of [96, 144]) {
       const drawnByShell = () => page.evaluate(`document.querySelector(".pocket-time").dataset.drawnBy === "shell"`);
       const differences = {};
       // Zoom 0.9 and 1.14 put the digits off whole pixels and the font between sizes.
-      for (const size of ["s", "m", "l"]) {
-        await page.evaluate(`document.getElementById("card").setAttribute("data-size", ${JSON.stringify(size)})`);
+      // Below full opacity the page draws the card and then the whole at its opacity.
+      for (const [size, opacity] of [["s", 1], ["m", 1], ["l", 1], ["s", 0.4], ["m", 0.7]]) {
+        const look = opacity === 1 ? size : `${size} at ${opacity}`;
+        await page.evaluate(`document.getElementById("card").setAttribute("data-size", ${JSON.stringify(size)});
+          document.getElementById("card").style.opacity = "${opacity}"`);
         await sleep(500);
-        await waitFor(`the digits drawn by the program at size ${size}`, drawnByShell, 10000);
+        await waitFor(`the digits drawn by the program at ${look}`, drawnByShell, 10000);
         await sleep(300);
         const { rect } = await measure(app, page, "index.html");
         const byProgram = grab(session.desktop, rect);
         // A new attribute on the card hands them back once the page has drawn them.
-        await page.evaluate(`document.getElementById("card").setAttribute("data-probe", ${JSON.stringify(size)})`);
+        await page.evaluate(`document.getElementById("card").setAttribute("data-probe", ${JSON.stringify(look)})`);
         await waitFor("the page drawing its digits", async () => !(await drawnByShell()), 5000);
         await sleep(200);
-        differences[size] = farthest(byProgram, grab(session.desktop, rect));
+        differences[look] = farthest(byProgram, grab(session.desktop, rect));
       }
-      assert.deepEqual(differences, { s: Math.min(differences.s, 2), m: Math.min(differences.m, 2), l: Math.min(differences.l, 2) },
-        `the largest difference of a channel between the program's digits and the page's, by size: ${JSON.stringify(differences)}`);
+      const within = Object.fromEntries(Object.entries(differences).map(([look, difference]) => [look, Math.min(difference, 2)]));
+      assert.deepEqual(differences, within,
+        `the largest difference of a channel between the program's digits and the page's, by size and opacity: ${JSON.stringify(differences)}`);
     });
 
     for (const [document, mode] of [["pocket.html", "detached"], ["index.html", "docked"]]) {

@@ -50,16 +50,21 @@ TEST(PocketReadout, DrawsTheRecordsTimeOnlyWhileItFitsTheMeasuredPlaces)
     EXPECT_EQ(place.textAt(running, 10000 + kHour - 1500), std::nullopt);
 }
 
-TEST(PocketReadout, OnlyAnOpaqueReadoutIsDrawnByTheProgram)
+TEST(PocketReadout, ATranslucentReadoutIsDrawnOnlyWhereThePagesPixelsAreReplaced)
 {
-    readout::Place place;
-    place.on = true;
-    EXPECT_TRUE(place.drawable());
-    place.opacity = 0.99;
-    EXPECT_FALSE(place.drawable());
-    place.opacity = 1;
-    place.on = false;
-    EXPECT_FALSE(place.drawable());
+    struct Case {
+        bool on;
+        double opacity;
+        bool replacesPagePixels;
+        bool drawable;
+    };
+    for (const Case& c : {Case{true, 1, false, true}, Case{true, 1, true, true}, Case{true, 0.99, false, false},
+                          Case{true, 0.4, true, true}, Case{false, 1, true, false}, Case{false, 0.4, true, false}}) {
+        readout::Place place;
+        place.on = c.on;
+        place.opacity = c.opacity;
+        EXPECT_EQ(place.drawable(c.replacesPagePixels), c.drawable) << c.on << " " << c.opacity << " " << c.replacesPagePixels;
+    }
 }
 
 json goodPlace()

@@ -546,8 +546,8 @@ describe("digits drawn by the shell", () => {
 
   // The page hands over once it has been still for 400 ms; its start-up work (the font, the
   // window's fit) arrives in real time and may start the wait anew.
-  async function handedOver(record_) {
-    const opened = await open({ record: record_, init: DRAWS });
+  async function handedOver(record_, init = DRAWS) {
+    const opened = await open({ record: record_, init });
     for (let waited = 0; !(await drawer(opened.page)).byShell; waited += 100) {
       assert.ok(waited < 10000, "handed over once the page is still");
       await opened.page.clock.runFor(100);
@@ -602,6 +602,16 @@ describe("digits drawn by the shell", () => {
     await page.clock.runFor(2000);
     assert.equal(displayedSeconds((await view(page)).whole) - displayedSeconds(shown), 2);
     assert.equal((await places(opened)).length, said, "nothing more to say while all is still");
+    await opened.close();
+  });
+
+  test("a card that is not opaque hands its digits over with its opacity, for the shell to draw them at it", async () => {
+    const opened = await handedOver(record({ running: true, since: NOW - 1000 }), () => {
+      window.__fakeShell.responses.place_readout = { drawing: true };
+      document.addEventListener("DOMContentLoaded", () => { document.getElementById("card").style.opacity = "0.4"; });
+    });
+    const place = (await places(opened)).pop();
+    assert.deepEqual({ on: place.on, opacity: Math.round(place.opacity * 100) }, { on: true, opacity: 40 });
     await opened.close();
   });
 
@@ -676,7 +686,7 @@ describe("digits drawn by the shell", () => {
     await opened.close();
   });
 
-  test("hidden, locked, not opaque, paused or with a shell that cannot draw, the page keeps its own digits", async () => {
+  test("hidden, locked, paused or with a shell that cannot draw, the page keeps its own digits", async () => {
     for (const [what, change, fastTicks] of [["hidden", (opened) => setHidden(opened.page, true), 0],
       ["locked", (opened) => opened.emit("screen:lock", { locked: true }), 0]]) {
       const opened = await handedOver(record({ running: true, since: NOW - 1000 }));
@@ -689,10 +699,6 @@ describe("digits drawn by the shell", () => {
       await opened.close();
     }
     for (const [what, record_, init] of [
-      ["not opaque", record({ running: true, since: NOW - 1000 }), () => {
-        window.__fakeShell.responses.place_readout = { drawing: true };
-        document.addEventListener("DOMContentLoaded", () => { document.getElementById("card").style.opacity = "0.4"; });
-      }],
       ["paused", record({ base: 1500 }), DRAWS],
       ["a shell that cannot draw", record({ running: true, since: NOW - 1000 }), () => { window.__fakeShell.responses.place_readout = { drawing: false }; }],
     ]) {
