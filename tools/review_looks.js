@@ -5,11 +5,14 @@
 // with a compositor. Writes PNGs to build/review/; compares nothing.
 // Usage: node tools/review_looks.js (the program part needs ImageMagick's `import`:
 // apt-get install imagemagick)
+//        node tools/review_looks.js --docs: only the README's screenshots, written to docs/
+// (planning 2 h 15 min ahead with two rows opened, and the detached stopwatch's laps, each
+// just copied, in both themes); retake them when the card's look changes.
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
 const { startHost, openPage, ROOT } = require("../tests/ui/browser/harness");
-const { openPocket } = require("../tests/ui/browser/fixtures/pocket-page");
+const { openPocket, record } = require("../tests/ui/browser/fixtures/pocket-page");
 const { Desktop, User, App, waitFor, sleep } = require("../tests/e2e/harness");
 const { CATALOG } = require("../ui/cities.js");
 
@@ -62,6 +65,44 @@ async function people(host, server, theme) {
 }
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function docsInPageHost() {
+  const host = await startHost();
+  const server = { origin: "harvella://app" };
+  const docs = path.join(ROOT, "docs");
+  try {
+    for (const theme of ["forest", "paper"]) {
+      let w = await openPage(host, server, "index.html", {
+        now: Date.UTC(2026, 2, 11, 14, 0), storage: { "hv-world-clock": board({ theme, size: "m", density: "scenic", lookAheadUsed: true }) } });
+      await w.page.waitForSelector(".row");
+      await pause(500); // the rows' entrance
+      await w.page.clock.pauseAt(Date.UTC(2026, 2, 11, 14, 0, 5));
+      await w.page.click(".row >> nth=1 >> .nm");
+      await w.page.click(".row >> nth=2 >> .nm");
+      for (let i = 0; i < 9; i++) await w.page.keyboard.press("Alt+ArrowRight");
+      await w.page.keyboard.press("Control+c");
+      await w.page.clock.runFor(10);
+      // Neither the last click's focus ring nor the pointer's hover on a row.
+      await w.page.evaluate(() => document.activeElement.blur());
+      await w.page.mouse.move(470, 750);
+      await pause(600);
+      await w.page.locator("#card").screenshot({ path: path.join(docs, `plan-${theme}.png`) });
+      await w.close();
+
+      // Paused at 01:23.45 after three laps.
+      const laps = [{ total: 83450, split: 21800 }, { total: 61650, split: 30120 }, { total: 31530, split: 31530 }];
+      w = await openPocket(host, server, { record: record({ base: 83450, mode: "detached", theme, laps }) });
+      await w.page.waitForSelector(".pocket-copy");
+      await w.page.click(".pocket-copy");
+      await w.page.waitForSelector(".toast.show");
+      await pause(600);
+      await w.page.locator("#card").screenshot({ path: path.join(docs, `laps-${theme}.png`) });
+      await w.close();
+    }
+  } finally {
+    await host.close();
+  }
+}
 
 async function statesInPageHost() {
   const host = await startHost();
@@ -145,6 +186,11 @@ async function inProgram() {
 }
 
 (async () => {
+  if (process.argv.includes("--docs")) {
+    await docsInPageHost();
+    console.log(`screenshots in ${path.join(ROOT, "docs")}`);
+    return;
+  }
   fs.mkdirSync(OUT, { recursive: true });
   await inPageHost();
   await statesInPageHost();
