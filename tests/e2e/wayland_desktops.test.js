@@ -118,12 +118,12 @@ for (const [name, Desktop, missing, open, layerShell] of DESKTOPS) describe(`${n
   });
 
   // What a user sees there is tested on sway (layer_shell.test.js), where screenshots can be taken.
-  test("on Qt's own Wayland platform with the compositor's layer shell, the program places the widget and saves its place", { skip: skip || (!layerShell && "the compositor offers no layer shell") }, async () => {
+  test("with no platform chosen, where the compositor offers the layer shell, the program takes Qt's own Wayland platform, places the widget and saves its place", { skip: skip || (!layerShell && "the compositor offers no layer shell") }, async () => {
     // The card 10 px below the top: the settle snaps it to 8 and saves that.
     fs.mkdirSync(user.dataFolder, { recursive: true });
     fs.writeFileSync(`${user.dataFolder}/window.json`, JSON.stringify({ px: 500, py: -12, always_on_top: false, pocket_px: 40, pocket_py: 60 }));
     const app = await new App(desktop, user, {
-      env: { ...desktop.session(), QT_QPA_PLATFORM: "wayland", ...bus.env(), WC_DEBUG: "" },
+      env: { ...desktop.session(), QT_QPA_PLATFORM: undefined, ...bus.env(), WC_DEBUG: "" },
     }).start();
     apps.push(app);
     await waitForPageFit(app);
@@ -132,6 +132,7 @@ for (const [name, Desktop, missing, open, layerShell] of DESKTOPS) describe(`${n
     assert.deepEqual(JSON.parse(fs.readFileSync(`${user.dataFolder}/window.json`, "utf8")),
                      { px: 500, py: -14, always_on_top: false, pocket_px: 40, pocket_py: 60 });
     assert.doesNotMatch(log(user), /left to the desktop/);
+    assert.ok(!app.visible(WIDGET), "the widget is an XWayland window");
     assert.ok(app.running(), app.output);
   });
 });
