@@ -40,8 +40,8 @@ public:
 };
 
 // Before the application object exists: whether the compositor of the Wayland display that
-// WAYLAND_DISPLAY names offers the layer shell. No where it cannot be reached or does not answer
-// within a moment, and in a build without the layer shell.
+// WAYLAND_DISPLAY names offers the layer shell. False where it cannot be reached or does not
+// answer within a moment, and in a build without the layer shell.
 bool compositorOffersLayerShell();
 
 // Before the application object exists, where Qt will run on its Wayland platform: Qt reads

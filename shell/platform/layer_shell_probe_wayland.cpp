@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +35,11 @@ void waitForAnswer(wl_display* display, const Answer& answer)
         wl_display_flush(display);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{wl_display_get_fd(display), POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+        const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+        if (polled <= 0) {
             wl_display_cancel_read(display);
+            if (polled < 0 && errno == EINTR)
+                continue;
             return;
         }
         if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0)
