@@ -39,6 +39,11 @@ public:
     virtual bool moving(QWidget& window) = 0;
 };
 
+// Before the application object exists: whether the compositor of the Wayland display that
+// WAYLAND_DISPLAY names offers the layer shell. False where it cannot be reached or does not
+// answer within a moment, and in a build without the layer shell.
+bool compositorOffersLayerShell();
+
 // Before the application object exists, where Qt will run on its Wayland platform: Qt reads
 // there, once, how to treat windows that may become layer surfaces.
 void prepareForLayerShell();

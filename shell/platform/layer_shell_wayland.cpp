@@ -490,6 +490,7 @@ struct Globals {
 
 void prepareForLayerShell()
 {
+    // Also where "wayland;xcb" ends on X11: only the Wayland platform reads it.
     if (!qgetenv("QT_QPA_PLATFORM").startsWith("wayland"))
         return;
     // Qt keeps the places the program gives its windows, so that its global positions (the

@@ -25,7 +25,7 @@ std::optional<std::string> environmentLookup(std::string_view name)
 void configureProcess()
 {
 #ifdef Q_OS_LINUX
-    if (const std::optional<std::string> platform = displayPlatformChoice(environmentLookup))
+    if (const std::optional<std::string> platform = displayPlatformChoice(environmentLookup, compositorOffersLayerShell))
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
     prepareForLayerShell();
 #endif

@@ -2,6 +2,7 @@
 
 #include "platform/native_window.h"
 #include "platform/web_window.h"
+#include "platform/window_hints.h"
 #include "platform/window_manager.h"
 
 #include <QGuiApplication>
@@ -399,9 +400,14 @@ bool QtWindowSystem::show(std::string_view label, bool focus)
     const bool putAway = handle && window->isVisible() && native_window::isOnScreen(*handle) == false;
     // The window manager restacks a window it activates after any earlier request: only a
     // transient keeps the stopwatch above the widget whatever order the requests take.
-    if (label == kPocketWindow)
+    if (label == kPocketWindow) {
         if (WebWindow* widget = find(kMainWindow); widget && widget->windowHandle() && window->windowHandle())
             window->windowHandle()->setTransientParent(widget->windowHandle());
+        // Shown without the focus, the program is not the active one: such a window manager
+        // would hide the stopwatch until the widget is clicked, and again after.
+        if (handle && window_manager::hidesInactiveUtilities())
+            dropUtilityType(*handle);
+    }
     // A window comes to the workspace the user is on, wherever it was left.
     if (handle)
         native_window::bringToCurrentDesktop(*handle);

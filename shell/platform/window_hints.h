@@ -10,6 +10,10 @@ void keepOffTaskbar(QWindow& window);
 // before every map, since a window manager may forget a withdrawn window's states.
 void keepAbove(QWindow& window, bool on);
 
+// Makes a utility window an ordinary one, to the window manager that maps it next: some hide a
+// utility window transient for another while its program is not the active one.
+void dropUtilityType(QWindow& window);
+
 // Offers the window manager only moving and closing: no minimise, maximise or resize, where
 // the desktop lets the program say so. Call again after every change of the window's flags,
 // which makes the toolkit rewrite the hint.

@@ -6,4 +6,5 @@
 // offer no minimise button.
 void keepOffTaskbar(QWindow&) {}
 void limitWindowActions(QWindow&) {}
+void dropUtilityType(QWindow&) {}
 void keepAbove(QWindow& window, bool on) { window.setFlag(Qt::WindowStaysOnTopHint, on); }

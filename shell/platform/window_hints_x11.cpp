@@ -49,6 +49,26 @@ void keepAbove(QWindow& window, bool on)
     xcb::sendToWindowManager(connection, id, state, {on ? 1u : 0u /* _NET_WM_STATE_ADD or _REMOVE */, above, 0, 1, 0});
 }
 
+void dropUtilityType(QWindow& window)
+{
+    xcb_connection_t* connection = xcb::connection();
+    if (!connection)
+        return;
+    const xcb_window_t id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t type = xcb::atom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t utility = xcb::atom(connection, "_NET_WM_WINDOW_TYPE_UTILITY");
+    if (type == XCB_ATOM_NONE || utility == XCB_ATOM_NONE)
+        return;
+    // The toolkit lists the types it means, most specific first, and ends with the normal one.
+    std::vector<uint32_t> types = xcb::property32(connection, id, type);
+    if (std::erase(types, utility) == 0)
+        return;
+    if (types.empty())
+        types.push_back(xcb::atom(connection, "_NET_WM_WINDOW_TYPE_NORMAL"));
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(types.size()), types.data());
+}
+
 void limitWindowActions(QWindow& window)
 {
     xcb_connection_t* connection = xcb::connection();

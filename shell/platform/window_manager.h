@@ -8,4 +8,8 @@ namespace window_manager {
 // that is not where the window is shown.
 bool knowsPlaces();
 
+// Whether it hides a utility window transient for another while the program is not the active
+// one (KWin, also through XWayland), as it does with a program's tool palettes.
+bool hidesInactiveUtilities();
+
 }  // namespace window_manager

@@ -3,5 +3,6 @@
 namespace window_manager {
 
 bool knowsPlaces() { return true; }
+bool hidesInactiveUtilities() { return false; }
 
 }  // namespace window_manager

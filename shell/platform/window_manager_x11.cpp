@@ -38,4 +38,10 @@ bool knowsPlaces()
     return wm != "wlroots wm" && wm != "Weston WM";
 }
 
+bool hidesInactiveUtilities()
+{
+    xcb_connection_t* connection = xcb::connection();
+    return connection && name(connection) == "KWin";
+}
+
 }  // namespace window_manager

@@ -109,6 +109,8 @@ for (const [scale, outputs] of [[1, 1], [2, 1], [1, 2]]) describe(`sway (layer s
   });
 
   async function launch() {
+    // A restart's page fit is waited for, not the last run's, whose window size is another.
+    fs.rmSync(path.join(user.tmp, "world-clock-debug.log"), { force: true });
     const app = await new App(desktop, user, { env: { ...desktop.session(), WC_DEBUG: "" }, devtools: true }).start();
     apps.push(app);
     await waitForPageFit(app);

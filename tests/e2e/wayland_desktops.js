@@ -1,5 +1,6 @@
-// Wayland desktops started headless, with the program on their XWayland server: each offers what
-// harness.js's Desktop offers (env, x, stop) so that App and window_checks.js work unchanged.
+// Wayland desktops started headless, with the program on their XWayland server (on sway: on Qt's
+// own Wayland platform): each offers what harness.js's Desktop offers (env, x, stop) so that App
+// and window_checks.js work unchanged.
 "use strict";
 const { spawn, spawnSync, execFileSync } = require("node:child_process");
 const fs = require("node:fs");
@@ -60,9 +61,10 @@ class GnomeWayland {
     return this;
   }
 
-  // The program's view of the session: a Wayland session whose X server is XWayland.
+  // The program's view of the session: a Wayland session whose X server is XWayland, with no
+  // platform chosen. mutter offers no layer shell: the program takes XWayland by itself.
   session() {
-    return { XDG_SESSION_TYPE: "wayland", WAYLAND_DISPLAY: this.waylandDisplay };
+    return { XDG_SESSION_TYPE: "wayland", WAYLAND_DISPLAY: this.waylandDisplay, QT_QPA_PLATFORM: undefined };
   }
 
   env(extra = {}) {
@@ -109,6 +111,12 @@ class GnomeWayland {
 class KdeWayland extends GnomeWayland {
   static available() {
     return installed("kwin_wayland") && installed("Xwayland");
+  }
+
+  // KWin offers the layer shell, where the program would take Qt's own Wayland platform: here
+  // the user chose XWayland.
+  session() {
+    return { ...super.session(), QT_QPA_PLATFORM: "xcb" };
   }
 
   async start() {
@@ -239,9 +247,10 @@ class SwayWayland {
     await this.point(`release ${button}`);
   }
 
-  // The program's view of the session: Qt's own Wayland platform, chosen by the user.
+  // The program's view of the session, with no platform chosen and no X display named: the
+  // program finds the layer shell and runs on Qt's own Wayland platform by itself.
   session() {
-    return { XDG_SESSION_TYPE: "wayland", WAYLAND_DISPLAY: this.waylandDisplay, QT_QPA_PLATFORM: "wayland" };
+    return { XDG_SESSION_TYPE: "wayland", WAYLAND_DISPLAY: this.waylandDisplay, QT_QPA_PLATFORM: undefined };
   }
 
   env(extra = {}) {

@@ -4,18 +4,19 @@
 "use strict";
 const { describe, test, before, after, beforeEach, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
+const { spawn } = require("node:child_process");
 const fs = require("node:fs");
 const { App, User, waitFor, waitForPageFit, sleep } = require("./harness");
 const { DesktopBus } = require("./desktop_bus");
 const { GnomeWayland, KdeWayland } = require("./wayland_desktops");
-const { WIDGET, STOPWATCH, card, overlap, log, shot, settledAndSaved, writeDetachedStopwatch } = require("./window_checks");
+const { WIDGET, STOPWATCH, card, overlap, log, shot, settledAndSaved, writeDetachedStopwatch, activeWindow } = require("./window_checks");
 
 // `open`: what is known not to work there yet, named in place of the test. `layerShell`: the
 // compositor offers the layer shell, which the program uses on Qt's own Wayland platform.
 const DESKTOPS = [
   ["GNOME", GnomeWayland, "mutter and Xwayland are not installed (tools/setup.sh --for-tests)", {}, false],
   ["KDE Plasma", KdeWayland, "kwin_wayland and Xwayland are not installed (tools/setup.sh --for-tests)",
-   { stopwatch: "KWin: the detached stopwatch window is not shown at start (not yet looked into)" }, true],
+   {}, true],
 ];
 
 for (const [name, Desktop, missing, open, layerShell] of DESKTOPS) describe(`${name} on Wayland`, () => {
@@ -70,7 +71,7 @@ for (const [name, Desktop, missing, open, layerShell] of DESKTOPS) describe(`${n
     assert.deepEqual([again.x, again.y], [first.x, first.y]);
   });
 
-  test("a saved place is restored, and a detached stopwatch opens beside the card", { skip: skip || open.stopwatch }, async () => {
+  test("a saved place is restored, and a detached stopwatch opens beside the card without the focus and stays shown while another program has it", { skip: skip || open.stopwatch }, async () => {
     writeDetachedStopwatch(user);
     fs.mkdirSync(user.dataFolder, { recursive: true });
     fs.writeFileSync(`${user.dataFolder}/window.json`, JSON.stringify({ px: 500, py: 300, always_on_top: false, pocket_px: null, pocket_py: null }));
@@ -80,7 +81,20 @@ for (const [name, Desktop, missing, open, layerShell] of DESKTOPS) describe(`${n
     await waitFor("the stopwatch window", () => app.visible(STOPWATCH), 15000);
     const pocket = await settledAndSaved(app, user, ["pocket_px", "pocket_py"], STOPWATCH);
     assert.ok(!overlap(card(widget), card(pocket)), `widget ${JSON.stringify(widget)}, stopwatch ${JSON.stringify(pocket)}`);
+    assert.notEqual(activeWindow(desktop), Number(app.windowId(STOPWATCH)), "the stopwatch took the focus");
     shot(desktop, `${name}-beside`);
+
+    // KWin hides a program's utility windows while another program is the active one.
+    const other = spawn("xmessage", ["-geometry", "+100+700", "another program"], { env: desktop.env(), stdio: "ignore" });
+    try {
+      const id = await waitFor("the other program's window", () => desktop.x(["xdotool", "search", "--onlyvisible", "--name", "^xmessage$"]).trim().split("\n")[0], 10000);
+      desktop.x(["xdotool", "windowactivate", id]);
+      await waitFor("the other program active", () => activeWindow(desktop) === Number(id), 5000);
+      await sleep(1000);
+      assert.ok(app.visible(WIDGET) && app.visible(STOPWATCH), "the widget or the stopwatch hidden while another program is active");
+    } finally {
+      other.kill("SIGKILL");
+    }
   });
 
   test("the portal's hot key and the tray's menu show and hide the widget", { skip }, async () => {
@@ -118,12 +132,12 @@ for (const [name, Desktop, missing, open, layerShell] of DESKTOPS) describe(`${n
   });
 
   // What a user sees there is tested on sway (layer_shell.test.js), where screenshots can be taken.
-  test("on Qt's own Wayland platform with the compositor's layer shell, the program places the widget and saves its place", { skip: skip || (!layerShell && "the compositor offers no layer shell") }, async () => {
+  test("with no platform chosen, where the compositor offers the layer shell, the program takes Qt's own Wayland platform, places the widget and saves its place", { skip: skip || (!layerShell && "the compositor offers no layer shell") }, async () => {
     // The card 10 px below the top: the settle snaps it to 8 and saves that.
     fs.mkdirSync(user.dataFolder, { recursive: true });
     fs.writeFileSync(`${user.dataFolder}/window.json`, JSON.stringify({ px: 500, py: -12, always_on_top: false, pocket_px: 40, pocket_py: 60 }));
     const app = await new App(desktop, user, {
-      env: { ...desktop.session(), QT_QPA_PLATFORM: "wayland", ...bus.env(), WC_DEBUG: "" },
+      env: { ...desktop.session(), QT_QPA_PLATFORM: undefined, ...bus.env(), WC_DEBUG: "" },
     }).start();
     apps.push(app);
     await waitForPageFit(app);
@@ -132,6 +146,7 @@ for (const [name, Desktop, missing, open, layerShell] of DESKTOPS) describe(`${n
     assert.deepEqual(JSON.parse(fs.readFileSync(`${user.dataFolder}/window.json`, "utf8")),
                      { px: 500, py: -14, always_on_top: false, pocket_px: 40, pocket_py: 60 });
     assert.doesNotMatch(log(user), /left to the desktop/);
+    assert.ok(!app.visible(WIDGET), "the widget is an XWayland window");
     assert.ok(app.running(), app.output);
   });
 });

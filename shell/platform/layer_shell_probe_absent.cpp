@@ -1,0 +1,6 @@
+#include "platform/layer_shell.h"
+
+bool compositorOffersLayerShell()
+{
+    return false;
+}
