@@ -61,10 +61,14 @@ class GnomeWayland {
     return this;
   }
 
+  get desktopName() {
+    return "GNOME";
+  }
+
   // The program's view of the session: a Wayland session whose X server is XWayland, with no
   // platform chosen. mutter offers no layer shell: the program takes XWayland by itself.
   session() {
-    return { XDG_SESSION_TYPE: "wayland", WAYLAND_DISPLAY: this.waylandDisplay, QT_QPA_PLATFORM: undefined };
+    return { XDG_SESSION_TYPE: "wayland", XDG_CURRENT_DESKTOP: this.desktopName, WAYLAND_DISPLAY: this.waylandDisplay, QT_QPA_PLATFORM: undefined };
   }
 
   env(extra = {}) {
@@ -113,10 +117,9 @@ class KdeWayland extends GnomeWayland {
     return installed("kwin_wayland") && installed("Xwayland");
   }
 
-  // KWin offers the layer shell, where the program would take Qt's own Wayland platform: here
-  // the user chose XWayland.
-  session() {
-    return { ...super.session(), QT_QPA_PLATFORM: "xcb" };
+  // KWin offers the layer shell, but on Plasma the program takes XWayland by itself.
+  get desktopName() {
+    return "KDE";
   }
 
   async start() {

@@ -12,7 +12,8 @@ const { GnomeWayland, KdeWayland } = require("./wayland_desktops");
 const { WIDGET, STOPWATCH, card, overlap, log, shot, settledAndSaved, writeDetachedStopwatch, activeWindow } = require("./window_checks");
 
 // `open`: what is known not to work there yet, named in place of the test. `layerShell`: the
-// compositor offers the layer shell, which the program uses on Qt's own Wayland platform.
+// compositor offers the layer shell, which the program uses on Qt's own Wayland platform where
+// the user chooses it (on Plasma it takes XWayland by itself).
 const DESKTOPS = [
   ["GNOME", GnomeWayland, "mutter and Xwayland are not installed (tools/setup.sh --for-tests)", {}, false],
   ["KDE Plasma", KdeWayland, "kwin_wayland and Xwayland are not installed (tools/setup.sh --for-tests)",
@@ -132,12 +133,12 @@ for (const [name, Desktop, missing, open, layerShell] of DESKTOPS) describe(`${n
   });
 
   // What a user sees there is tested on sway (layer_shell.test.js), where screenshots can be taken.
-  test("with no platform chosen, where the compositor offers the layer shell, the program takes Qt's own Wayland platform, places the widget and saves its place", { skip: skip || (!layerShell && "the compositor offers no layer shell") }, async () => {
+  test("on Qt's own Wayland platform, chosen by the user, with the compositor's layer shell, the program places the widget and saves its place", { skip: skip || (!layerShell && "the compositor offers no layer shell") }, async () => {
     // The card 10 px below the top: the settle snaps it to 8 and saves that.
     fs.mkdirSync(user.dataFolder, { recursive: true });
     fs.writeFileSync(`${user.dataFolder}/window.json`, JSON.stringify({ px: 500, py: -12, always_on_top: false, pocket_px: 40, pocket_py: 60 }));
     const app = await new App(desktop, user, {
-      env: { ...desktop.session(), QT_QPA_PLATFORM: undefined, ...bus.env(), WC_DEBUG: "" },
+      env: { ...desktop.session(), QT_QPA_PLATFORM: "wayland", ...bus.env(), WC_DEBUG: "" },
     }).start();
     apps.push(app);
     await waitForPageFit(app);

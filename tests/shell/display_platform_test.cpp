@@ -13,7 +13,7 @@ struct PlatformCase {
     bool asked;  // whether the compositor is asked at all
 };
 
-TEST(DisplayPlatform, LayerShellWhereOfferedElseXWaylandWhereverWaylandIsNamedUnlessTheUserChose)
+TEST(DisplayPlatform, LayerShellWhereOfferedOutsidePlasmaElseXWaylandWhereverWaylandIsNamedUnlessTheUserChose)
 {
     const PlatformCase cases[] = {
         {"x11 session", {{"XDG_SESSION_TYPE", "x11"}, {"DISPLAY", ":0"}}, true, std::nullopt, false},
@@ -25,6 +25,9 @@ TEST(DisplayPlatform, LayerShellWhereOfferedElseXWaylandWhereverWaylandIsNamedUn
         {"compositor from a console with layer shell", {{"XDG_SESSION_TYPE", "tty"}, {"WAYLAND_DISPLAY", "wayland-1"}}, true, "wayland;xcb", true},
         {"display alone", {{"WAYLAND_DISPLAY", "/run/user/1000/wayland-0"}}, false, "xcb", true},
         {"display alone with layer shell", {{"WAYLAND_DISPLAY", "/run/user/1000/wayland-0"}}, true, "wayland;xcb", true},
+        {"plasma with layer shell", {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "KDE"}}, true, "xcb", false},
+        {"plasma among desktops", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "foo:KDE"}}, true, "xcb", false},
+        {"a desktop merely named like it", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_CURRENT_DESKTOP", "sway:KDEish"}}, true, "wayland;xcb", true},
         {"empty display", {{"WAYLAND_DISPLAY", ""}}, true, std::nullopt, false},
         {"empty display in a wayland session", {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", ""}}, true, "xcb", false},
         {"user chose wayland", {{"XDG_SESSION_TYPE", "wayland"}, {"QT_QPA_PLATFORM", "wayland"}}, false, std::nullopt, false},
