@@ -183,7 +183,9 @@ for (const kind of kinds) {
     };
 
     before(async () => {
-      desktop = await new MatrixDesktop(kind).start();
+      // Known before it starts, so that one that fails to start is stopped all the same.
+      desktop = new MatrixDesktop(kind);
+      await desktop.start();
       desktop.wallpaper(LIGHT);
     });
     after(async () => {
@@ -318,8 +320,9 @@ for (const kind of kinds) {
     });
 
     test("on the same desktop without a tray, the card's right-click menu is seen whole above the card", { todo: KNOWN[kind]?.cardMenu }, async () => {
-      const bare = await new MatrixDesktop(kind, { tray: false }).start();
+      const bare = new MatrixDesktop(kind, { tray: false });
       try {
+        await bare.start();
         bare.wallpaper(LIGHT);
         const app = await launch({}, bare);
         const g = await settledAndSaved(app, user);
