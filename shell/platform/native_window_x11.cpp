@@ -127,7 +127,7 @@ public:
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         const uint8_t type = event->response_type & 0x7f;
-        // Our own reports to Qt come back as synthetic events; only the server's count.
+        // Our own reports to Qt come back as synthetic events: they are never echoed again.
         const bool fromServer = !(event->response_type & 0x80);
         // Popups (menus) bypass the window manager and are not followed: nothing moves them but
         // Qt, and a compositor that watches them (xfwm4's) would take a report's empty sibling
@@ -136,21 +136,25 @@ public:
             const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
             if (isOurs(reparent->window))
                 watchFrame(reparent->parent, reparent->window);
-        } else if (type == XCB_CONFIGURE_NOTIFY && fromServer) {
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
             // A frame of ours, or one of our windows that the window manager left on the root.
+            // Qt drops a configure event that a later one for the same window follows in its
+            // queue, and a window manager that leaves a window unframed (mutter) sends a
+            // synthetic one after each real move: the real one at the end of a drag is then never
+            // seen. So any configure event of such a window, synthetic or not, says it may have moved.
             xcb_window_t ours = XCB_WINDOW_NONE;
-            if (const auto framed = frames_.find(configure->window); framed != frames_.end())
+            if (const auto framed = frames_.find(configure->window); framed != frames_.end() && fromServer)
                 ours = framed->second;
             else if (configure->window == configure->event && !configure->override_redirect && !isFramed(configure->window) &&
                      isOurs(configure->window))
                 ours = configure->window;
             if (ours != XCB_WINDOW_NONE)
-                afterQt(ours, /*map=*/false);
+                afterQt(ours, /*map=*/false, /*echo=*/fromServer);
         } else if (type == XCB_MAP_NOTIFY && fromServer) {
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
             if (map->window == map->event && !map->override_redirect && isOurs(map->window))
-                afterQt(map->window, /*map=*/true);
+                afterQt(map->window, /*map=*/true, /*echo=*/true);
         } else if (type == XCB_PROPERTY_NOTIFY) {
             const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (property->atom == frameExtentsAtom_ && frameExtentsAtom_ != XCB_ATOM_NONE && isOurs(property->window))
@@ -180,10 +184,11 @@ private:
         return false;
     }
 
-    // After Qt has handled the event itself: where the window is now, to Qt and to the record.
-    void afterQt(xcb_window_t id, bool map)
+    // After Qt has handled the event itself: where the window is now, to the record and, for
+    // an event of the server's (`echo`), to Qt.
+    void afterQt(xcb_window_t id, bool map, bool echo)
     {
-        QTimer::singleShot(0, qGuiApp, [this, id, map] {
+        QTimer::singleShot(0, qGuiApp, [this, id, map, echo] {
             xcb_connection_t* connection = xcb::connection();
             QWindow* window = windowOf(id);
             if (!connection || !window)
@@ -192,7 +197,8 @@ private:
                 word.mapped(*window);
             if (const auto place = outerTopLeft(connection, id); place && word.reported)
                 word.reported(*window, *place);
-            reportRealPlace(connection, id);
+            if (echo)
+                reportRealPlace(connection, id);
         });
     }
 

@@ -24,13 +24,9 @@ const BOARD_KEY = "hv-world-clock";
 const board = (size) => JSON.stringify({ version: 1, cities: ["Berlin", "Tokyo", "New York"].map((name) => CATALOG.find((c) => c.name === name)),
   homeId: CATALOG.find((c) => c.name === "Berlin").id, theme: "forest", hour12: true, size, density: "scenic", workStart: 9, workEnd: 18 });
 
-// Faults these desktops still show, each a real one left open: the test runs and reports, and
-// does not fail the run.
-const KNOWN = {
-  mutter: {
-    drag: "the end of a drag is often not heard: window.json keeps a place on the way (y 16 or 196 for 286)",
-  },
-};
+// Faults these desktops still show, each a real one left open, as { kind: { test: what goes
+// wrong } }: the test runs and reports, and does not fail the run.
+const KNOWN = {};
 
 const kinds = (process.env.WC_DESKTOPS || Object.keys(KINDS).join(",")).split(",").filter(Boolean);
 
@@ -130,6 +126,29 @@ function differing(screen, own) {
   return count;
 }
 
+// Opens the program's menu with `open` four times, on a light wallpaper and then on a dark one,
+// and checks each time that it opens over the card and that the screen shows the menu window's
+// own pixels: all of it, above everything else.
+async function assertMenuSeenWhole(desktop, app, open, name) {
+  for (let run = 1; run <= 4; run++) {
+    if (run === 3) desktop.wallpaper(DARK);
+    const before = mappedWindows(desktop, app);
+    open();
+    const menu = await waitFor(`the menu (run ${run})`, () => mappedWindows(desktop, app).find((id) => !before.includes(id)), 5000);
+    await sleep(400);
+    const rect = windowRect(desktop, menu);
+    assert.ok(overlap(rect, card(app.geometry(WIDGET))), `run ${run}: the menu ${JSON.stringify(rect)} does not open over the card`);
+    const own = ownPixels(desktop, menu);
+    const screen = grab(desktop, rect);
+    if (run === 1 || run === 3) shot(desktop, `${name}-${run === 1 ? "light" : "dark"}`);
+    const diff = differing(screen, own);
+    assert.ok(diff < own.length / 3 / 100, `run ${run}: ${diff} of ${own.length / 3} pixels of the menu ${JSON.stringify(rect)} are not the menu's own`);
+    desktop.x(["xdotool", "key", "Escape"]);
+    await waitFor(`the menu to close (run ${run})`, () => !mappedWindows(desktop, app).includes(menu), 5000);
+  }
+  desktop.wallpaper(LIGHT);
+}
+
 // Presses on the card's title and moves the pointer by (dx, dy) in steps a hand would make, then releases.
 async function drag(app, dx, dy) {
   const desktop = app.desktop;
@@ -153,8 +172,8 @@ for (const kind of kinds) {
     let desktop;
     let user;
     const apps = [];
-    const launch = async (options = {}) => {
-      const app = await new App(desktop, user, { devtools: true, ...options, env: { WC_DEBUG: "", ...(options.env || {}) } }).start();
+    const launch = async (options = {}, on = desktop) => {
+      const app = await new App(on, user, { devtools: true, ...options, env: { WC_DEBUG: "", ...(options.env || {}) } }).start();
       apps.push(app);
       await waitFor("the widget window", () => app.visible(WIDGET), 20000);
       return app;
@@ -164,7 +183,9 @@ for (const kind of kinds) {
     };
 
     before(async () => {
-      desktop = await new MatrixDesktop(kind).start();
+      // Known before it starts, so that one that fails to start is stopped all the same.
+      desktop = new MatrixDesktop(kind);
+      await desktop.start();
       desktop.wallpaper(LIGHT);
     });
     after(async () => {
@@ -259,9 +280,17 @@ for (const kind of kinds) {
       // A window manager may take the pointer over a step or two late: only the snap is exact.
       assert.ok(card(snapped).x < start.x - 300, `the drag along the top moved the card to ${JSON.stringify(card(snapped))}`);
       assert.equal(card(snapped).y, area.y + GAP, `after the drag along the top\n${log(user)}`);
-      await drag(app, 0, 300);
-      const placed = await settledAndSaved(app, user);
-      assert.ok(card(placed).y > area.y + 200, `dropped in the open at ${JSON.stringify(card(placed))}\n${log(user)}`);
+      // Dropped in the open again and again: the end of each drag is heard and kept.
+      let placed = snapped;
+      for (const [dx, dy] of [[0, 300], [-150, 150], [0, -200], [200, 100], [-100, -50]]) {
+        const from = card(placed);
+        await drag(app, dx, dy);
+        placed = await settledAndSaved(app, user);
+        const to = card(placed);
+        assert.ok(Math.abs(to.x - from.x - dx) <= Math.abs(dx) / 2 && Math.abs(to.y - from.y - dy) <= Math.abs(dy) / 2,
+                  `dragged by ${dx},${dy} from ${JSON.stringify(from)} to ${JSON.stringify(to)}\n${log(user)}`);
+        assert.ok(to.y > area.y + 200, `dropped in the open at ${JSON.stringify(to)}\n${log(user)}`);
+      }
       // Some window managers bring a restarted window back elsewhere now and then.
       for (let restart = 1; restart <= 4; restart++) {
         await app.stop();
@@ -284,25 +313,31 @@ for (const kind of kinds) {
       fs.writeFileSync(path.join(user.dataFolder, "window.json"), JSON.stringify({ ...place, always_on_top: false, pocket_px: null, pocket_py: null }));
       app = await launch();
       await settledAndSaved(app, user);
-      for (let run = 1; run <= 4; run++) {
-        // On a light wallpaper and on a dark one.
-        if (run === 3) desktop.wallpaper(DARK);
-        const before = mappedWindows(desktop, app);
+      await assertMenuSeenWhole(desktop, app, () => {
         const at = iconOf();
         desktop.x(["xdotool", "mousemove", String(Math.round(at.x)), String(Math.round(at.y)), "click", "1"]);
-        const menu = await waitFor("the menu", () => mappedWindows(desktop, app).find((id) => !before.includes(id)), 5000);
-        await sleep(400);
-        const rect = windowRect(desktop, menu);
-        assert.ok(overlap(rect, card(app.geometry(WIDGET))), `run ${run}: the menu ${JSON.stringify(rect)} does not open over the card`);
-        const own = ownPixels(desktop, menu);
-        const screen = grab(desktop, rect);
-        if (run === 1 || run === 3) shot(desktop, `${kind}-menu-${run === 1 ? "light" : "dark"}`);
-        const diff = differing(screen, own);
-        assert.ok(diff < own.length / 3 / 100, `run ${run}: ${diff} of ${own.length / 3} pixels of the menu ${JSON.stringify(rect)} are not the menu's own`);
-        desktop.x(["xdotool", "key", "Escape"]);
-        await waitFor("the menu to close", () => !mappedWindows(desktop, app).includes(menu), 5000);
+      }, `${kind}-menu`);
+    });
+
+    test("on the same desktop without a tray, the card's right-click menu is seen whole above the card", { todo: KNOWN[kind]?.cardMenu }, async () => {
+      const bare = new MatrixDesktop(kind, { tray: false });
+      try {
+        await bare.start();
+        bare.wallpaper(LIGHT);
+        const app = await launch({}, bare);
+        const g = await settledAndSaved(app, user);
+        const c = card(g);
+        // A few points on the card, away from its buttons.
+        const points = [[0.5, 0.5], [0.3, 0.7], [0.7, 0.4], [0.5, 0.6]].map(([fx, fy]) => [Math.round(c.x + c.width * fx), Math.round(c.y + c.height * fy)]);
+        let run = 0;
+        await assertMenuSeenWhole(bare, app, () => {
+          const [x, y] = points[run++];
+          bare.x(["xdotool", "mousemove", String(x), String(y), "click", "3"]);
+        }, `${kind}-card-menu`);
+      } finally {
+        await stopAll();
+        await bare.stop();
       }
-      desktop.wallpaper(LIGHT);
     });
 
     test("always on top keeps it off the task list; the hot key hides and shows it focused", async () => {

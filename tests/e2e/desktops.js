@@ -7,7 +7,8 @@ const os = require("node:os");
 const path = require("node:path");
 const { Desktop, waitFor, sleep } = require("./harness");
 
-const XFCE_PANEL = `<?xml version="1.0" encoding="UTF-8"?>
+// The panel along the top, with its status tray or without one.
+const xfcePanel = (tray) => `<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
   <property name="panels" type="array">
@@ -20,7 +21,7 @@ const XFCE_PANEL = `<?xml version="1.0" encoding="UTF-8"?>
       <property name="plugin-ids" type="array">
         <value type="int" value="1"/>
         <value type="int" value="2"/>
-        <value type="int" value="3"/>
+        ${tray ? '<value type="int" value="3"/>' : ""}
       </property>
     </property>
   </property>
@@ -35,14 +36,16 @@ const XFCE_PANEL = `<?xml version="1.0" encoding="UTF-8"?>
 `;
 
 // i3 reads a config without this first line as its old format and shows an error bar.
-const I3_CONFIG = `# i3 config file (v4)
+const i3Config = (tray) => `# i3 config file (v4)
 font pango:monospace 9
 bar {
   position top
+  ${tray ? "" : "tray_output none"}
 }
 `;
 
-// Each desktop: what it runs, whether it composites, and where its tray is.
+// Each desktop: what it runs, whether it composites, and where its tray is. A desktop made
+// with `tray: false` runs the same panel or bar without one.
 const KINDS = {
   openbox: { compositor: true, async start(desktop) { await Desktop.prototype.startSession.call(desktop); } },
   xfwm4: {
@@ -50,7 +53,7 @@ const KINDS = {
     // Its status tray hosts status-notifier items, which it draws itself.
     drawsTrayIcons: true,
     async start(desktop) {
-      desktop.writeConfig("xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", XFCE_PANEL);
+      desktop.writeConfig("xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml", xfcePanel(desktop.options.tray));
       // The panel keeps its settings in xfconfd, which a private bus does not start by itself.
       desktop.spawnSession("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd", []);
       desktop.spawnSession("xfwm4", ["--compositor=on", "--sm-client-disable"]);
@@ -64,7 +67,7 @@ const KINDS = {
     // Its _NET_CLIENT_LIST_STACKING is the order the windows were focused in.
     stackingByFocus: true,
     async start(desktop) {
-      const config = desktop.writeConfig("i3/config", I3_CONFIG);
+      const config = desktop.writeConfig("i3/config", i3Config(desktop.options.tray));
       desktop.spawnSession("i3", ["-c", config]);
       await desktop.waitForWindowManager();
       await desktop.waitForStrut();
@@ -78,7 +81,14 @@ const KINDS = {
       const helpers = path.join(desktop.home, "bin");
       fs.mkdirSync(helpers, { recursive: true });
       fs.writeFileSync(path.join(helpers, "fbsetbg"), "#!/bin/sh\nexit 0\n", { mode: 0o755 });
-      const init = desktop.writeConfig("fluxbox/init", "session.screen0.workspaces: 2\n");
+      // Without its folder in the home, fluxbox copies Debian's settings over the file it is
+      // given: a desktop without a tray has that folder, and those settings less the tray.
+      let settings = "session.screen0.workspaces: 2\n";
+      if (!desktop.options.tray) {
+        fs.mkdirSync(path.join(desktop.home, ".fluxbox"), { recursive: true });
+        settings = fs.readFileSync("/etc/X11/fluxbox/init", "utf8").replace(/, systemtray\b/, "");
+      }
+      const init = desktop.writeConfig("fluxbox/init", settings);
       desktop.spawnSession("fluxbox", ["-rc", init], { PATH: `${helpers}:${process.env.PATH}` });
       await desktop.waitForWindowManager();
       await desktop.waitForStrut();
@@ -89,6 +99,7 @@ const KINDS = {
     async start(desktop) {
       desktop.spawnSession("mutter", ["--x11", "--replace", "--sm-disable"]);
       await desktop.waitForWindowManager();
+      if (!desktop.options.tray) return;
       desktop.startTray();
       await desktop.waitForStrut();
     },
@@ -98,6 +109,7 @@ const KINDS = {
     async start(desktop) {
       desktop.spawnSession("kwin_x11", ["--replace"]);
       await desktop.waitForWindowManager();
+      if (!desktop.options.tray) return;
       desktop.startTray();
       await desktop.waitForStrut();
     },
