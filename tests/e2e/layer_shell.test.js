@@ -252,6 +252,18 @@ for (const [scale, outputs, bar] of [[1, 1, false], [2, 1, false], [1, 2, false]
         await assertCardShownAt(place, `snapped below the bar from ${what}, round ${round}`);
       }
     }
+
+    // With the bar gone the top edge is the output's, from the next release on.
+    desktop.command("bar mode invisible");
+    try {
+      await waitFor("swaybar hidden", () => isBackground(desktop.screenshot().pixel(Math.round(width / 2), 1)), 10000);
+      await drag(app, WIDGET, place, -300, 14 * scale - (place.y + margin));
+      const snapped = await settledPlace(app);
+      assert.deepEqual([snapped.x, snapped.y + margin], [place.x - 300, 8 * scale], log(user));
+      await assertCardShownAt(snapped, "snapped to the top with the bar hidden");
+    } finally {
+      desktop.command("bar mode dock");
+    }
   });
 
   test("dragged onto the other output, the card is drawn there, where window.json says, also after a restart", { skip: skip || twoOutputs }, async () => {

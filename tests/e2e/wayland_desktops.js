@@ -263,6 +263,11 @@ class SwayWayland {
              SWAYSOCK: this.swaySocket, ...extra };
   }
 
+  // One of sway's commands ("bar mode invisible"), through its IPC socket.
+  command(text) {
+    execFileSync("swaymsg", [text], { env: { PATH: process.env.PATH, SWAYSOCK: this.swaySocket }, stdio: "ignore", timeout: 20000 });
+  }
+
   // The whole output as {width, height, pixel(x, y) → [r, g, b]}, from grim.
   screenshot(keep) {
     const file = path.join(this.runtime, "shot.png");
