@@ -1,6 +1,7 @@
 #include "platform/qt_window_system.h"
 
 #include "platform/native_window.h"
+#include "platform/sway_ipc.h"
 #include "platform/web_window.h"
 #include "platform/window_hints.h"
 #include "platform/window_manager.h"
@@ -34,14 +35,25 @@ Rect physicalRect(const QScreen& screen, const QRect& logical)
     return {topLeft.x(), topLeft.y(), qFloor(logical.width() * ratio), qFloor(logical.height() * ratio)};
 }
 
-Monitor monitorFrom(const QScreen& screen)
+// The work areas of a compositor that keeps its bars from its layer surfaces, by output name,
+// in logical pixels.
+using LayerWorkAreas = std::optional<std::map<std::string, Rect>>;
+
+Monitor monitorFrom(const QScreen& screen, const LayerWorkAreas& layerAreas)
 {
     const Rect bounds = physicalRect(screen, screen.geometry());
+    const std::string name = screen.name().toStdString();
     // Qt's logical work area is rounded at a fractional scale; the desktop's own is exact.
-    const auto work = native_window::workArea(QRect(bounds.x, bounds.y, bounds.width, bounds.height));
-    return {screen.name().toStdString(), screen.devicePixelRatio(), bounds,
-            work ? Rect{work->x(), work->y(), work->width(), work->height()}
-                 : physicalRect(screen, screen.availableGeometry())};
+    if (const auto work = native_window::workArea(QRect(bounds.x, bounds.y, bounds.width, bounds.height)))
+        return {name, screen.devicePixelRatio(), bounds, Rect{work->x(), work->y(), work->width(), work->height()}};
+    // Qt's work area on Wayland is the whole output.
+    if (layerAreas)
+        if (const auto found = layerAreas->find(name); found != layerAreas->end()) {
+            const Rect& area = found->second;
+            return {name, screen.devicePixelRatio(), bounds,
+                    physicalRect(screen, QRect(area.x, area.y, area.width, area.height))};
+        }
+    return {name, screen.devicePixelRatio(), bounds, physicalRect(screen, screen.availableGeometry())};
 }
 
 // The window's handle when it has a native window already.
@@ -259,11 +271,19 @@ bool QtWindowSystem::knowsPlaces() const
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && window_manager::knowsPlaces();
 }
 
+std::optional<std::map<std::string, Rect>> QtWindowSystem::layerWorkAreas() const
+{
+    // Asked each time, not followed: bars change seldom, and the work area is wanted only for a
+    // first place, a new size and a settled move, each a local round trip away from the answer.
+    return layers_ ? swayWorkAreasNow() : std::nullopt;
+}
+
 std::optional<std::vector<Monitor>> QtWindowSystem::monitors() const
 {
     std::vector<Monitor> result;
+    const LayerWorkAreas layerAreas = layerWorkAreas();
     for (const QScreen* screen : QGuiApplication::screens())
-        result.push_back(monitorFrom(*screen));
+        result.push_back(monitorFrom(*screen, layerAreas));
     return result;
 }
 
@@ -272,7 +292,7 @@ std::optional<Monitor> QtWindowSystem::primaryMonitor() const
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return std::nullopt;
-    return monitorFrom(*screen);
+    return monitorFrom(*screen, layerWorkAreas());
 }
 
 std::optional<Monitor> QtWindowSystem::monitorOf(std::string_view label) const
@@ -290,7 +310,7 @@ std::optional<Monitor> QtWindowSystem::monitorOf(std::string_view label) const
         screen = window->screen();
     if (!screen)
         return std::nullopt;
-    return monitorFrom(*screen);
+    return monitorFrom(*screen, layerWorkAreas());
 }
 
 std::optional<Point> QtWindowSystem::outerPosition(std::string_view label) const

@@ -69,6 +69,9 @@ private:
     void settleReport(const std::string& label, WindowPlace::Report report);
     // The layer surface at `physical`, with the window's size as last asked for.
     void placeLayer(const std::string& label, Record& record, Point physical);
+    // On the layer shell, the work area of each output as its compositor tells it (logical
+    // pixels by output name); nothing elsewhere or from a compositor that does not tell.
+    std::optional<std::map<std::string, Rect>> layerWorkAreas() const;
 
     std::unique_ptr<LayerShell> layers_;  // nothing where windows are placed through Qt
     std::map<std::string, Record, std::less<>> windows_;

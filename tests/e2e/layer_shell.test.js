@@ -80,22 +80,40 @@ function saved(user) {
   }
 }
 
+// swaybar along the top, which keeps that edge from the workspace.
+const TOP_BAR = "bar {\n  position top\n}\n";
+
+// The bar's bottom edge in the output's pixels: the first row of the background below it.
+async function barBottom(desktop, x) {
+  await waitFor("swaybar drawn", () => !isBackground(desktop.screenshot().pixel(x, 1)), 10000);
+  const shot = desktop.screenshot();
+  for (let y = 0; y < shot.height; y++) if (isBackground(shot.pixel(x, y))) return y;
+  assert.fail("no background below the bar");
+}
+
 // At scale 2 the places in window.json are the output's pixels, twice the logical ones. With
-// two outputs side by side, only what concerns both runs.
-for (const [scale, outputs] of [[1, 1], [2, 1], [1, 2]]) describe(`sway (layer shell) at scale ${scale}, ${outputs} output(s)`, () => {
+// two outputs side by side, only what concerns both runs; with swaybar at the top, only what
+// concerns the work area it leaves.
+for (const [scale, outputs, bar] of [[1, 1, false], [2, 1, false], [1, 2, false], [1, 1, true], [2, 1, true]]) describe(`sway (layer shell) at scale ${scale}, ${outputs} output(s)${bar ? ", swaybar at the top" : ""}`, () => {
   const margin = MARGIN * scale;
   const width = WIDTH * scale;
   const height = HEIGHT * scale;
-  const atScaleOne = scale === 1 && outputs === 1 ? false : "run at scale 1 on one output only";
+  const noBar = bar ? "run without swaybar only" : false;
+  const withBar = bar ? false : "run with swaybar only";
+  const atScaleOne = (scale === 1 && outputs === 1 ? false : "run at scale 1 on one output only") || noBar;
   const oneOutput = outputs === 1 ? false : "run on one output only";
   const twoOutputs = outputs === 2 ? false : "run on two outputs only";
   const skip = missing() || false;
   let desktop;
   let user;
+  // The top of the work area: the bar's bottom edge.
+  let top = 0;
   const apps = [];
 
   before(async () => {
-    if (!skip) desktop = await new SwayWayland({ width, height, scale, outputs }).start();
+    if (skip) return;
+    desktop = await new SwayWayland({ width, height, scale, outputs, config: bar ? TOP_BAR : "" }).start();
+    if (bar) top = await barBottom(desktop, Math.round(width / 2));
   });
   after(async () => {
     if (desktop) await desktop.stop();
@@ -178,12 +196,13 @@ for (const [scale, outputs] of [[1, 1], [2, 1], [1, 2]]) describe(`sway (layer s
     });
   }
 
-  test("first start: the card in the top-right corner, window.json holding its real place, and there again after a restart", { skip: skip || oneOutput }, async () => {
+  test("first start: the card in the top-right corner of the work area, window.json holding its real place, and there again after a restart", { skip: skip || oneOutput }, async () => {
     let app = await launch();
     const first = await settledPlace(app);
-    // The default place: the card 8 px from the top and right edges.
-    assert.deepEqual([first.x + first.width - margin, first.y + margin], [width - 8 * scale, 8 * scale]);
+    // The default place: the card 8 px from the top and right edges, below the bar.
+    assert.deepEqual([first.x + first.width - margin, first.y + margin], [width - 8 * scale, top + 8 * scale], log(user));
     await assertCardShownAt(first, "first start");
+    if (process.env.WC_SHOTS) desktop.screenshot(path.join(process.env.WC_SHOTS, `sway-first-start-scale-${scale}${bar ? "-bar" : ""}.png`));
     assert.match(log(user), /^snap /m, "the place was settled, not left to the desktop");
     await app.stop();
 
@@ -202,7 +221,7 @@ for (const [scale, outputs] of [[1, 1], [2, 1], [1, 2]]) describe(`sway (layer s
     await assertCardShownAt(place, "saved bottom-left");
   });
 
-  test("a drag moves the card with the pointer, a release near an edge snaps it, and each place is saved", { skip: skip || oneOutput }, async () => {
+  test("a drag moves the card with the pointer, a release near an edge snaps it, and each place is saved", { skip: skip || oneOutput || noBar }, async () => {
     const app = await launch();
     const start = await settledPlace(app);
     await assertCardShownAt(start, "before the drag");
@@ -216,6 +235,35 @@ for (const [scale, outputs] of [[1, 1], [2, 1], [1, 2]]) describe(`sway (layer s
     const snapped = await settledPlace(app);
     assert.deepEqual([snapped.x + margin, snapped.y], [8 * scale, moved.y], log(user));
     await assertCardShownAt(snapped, "snapped to the left edge");
+  });
+
+  test("released near the top or over the bar, the card snaps below swaybar", { skip: skip || withBar }, async () => {
+    const app = await launch();
+    let place = await settledPlace(app);
+    // Each release is settled on its own; repeated, so that one that happens to win a race is not taken for all.
+    for (const round of [1, 2]) {
+      for (const [what, cardTop] of [["14 px below the bar", top + 14 * scale], ["10 px over the bar", top - 10 * scale]]) {
+        await drag(app, WIDGET, place, -300, 300);
+        const away = await settledPlace(app);
+        assert.deepEqual([away.x, away.y], [place.x - 300, place.y + 300], log(user));
+        await drag(app, WIDGET, away, 300, cardTop - (away.y + margin));
+        place = await settledPlace(app);
+        assert.deepEqual([place.x, place.y + margin], [away.x + 300, top + 8 * scale], `${what}, round ${round}\n${log(user)}`);
+        await assertCardShownAt(place, `snapped below the bar from ${what}, round ${round}`);
+      }
+    }
+
+    // With the bar gone the top edge is the output's, from the next release on.
+    desktop.command("bar mode invisible");
+    try {
+      await waitFor("swaybar hidden", () => isBackground(desktop.screenshot().pixel(Math.round(width / 2), 1)), 10000);
+      await drag(app, WIDGET, place, -300, 14 * scale - (place.y + margin));
+      const snapped = await settledPlace(app);
+      assert.deepEqual([snapped.x, snapped.y + margin], [place.x - 300, 8 * scale], log(user));
+      await assertCardShownAt(snapped, "snapped to the top with the bar hidden");
+    } finally {
+      desktop.command("bar mode dock");
+    }
   });
 
   test("dragged onto the other output, the card is drawn there, where window.json says, also after a restart", { skip: skip || twoOutputs }, async () => {
@@ -258,7 +306,7 @@ for (const [scale, outputs] of [[1, 1], [2, 1], [1, 2]]) describe(`sway (layer s
     await assertCardShownAt(again, "the stopwatch after a restart");
   });
 
-  test("where no tray is, a right click opens the card's menu at the pointer; its first item hides the widget, --toggle shows it again", { skip: skip || oneOutput }, async () => {
+  test("where no tray is, a right click opens the card's menu at the pointer; its first item hides the widget, --toggle shows it again", { skip: skip || oneOutput || noBar }, async () => {
     const app = await launch();
     const place = await settledPlace(app);
     await assertCardShownAt(place, "before the menu");

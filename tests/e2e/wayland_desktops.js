@@ -166,9 +166,9 @@ function swayUser() {
 // own Wayland platform, as root like in every other test, on the user's Wayland socket.
 class SwayWayland {
   // `width` and `height`: the output's pixels; `scale`: how many of them make a logical one.
-  // `outputs`: that many such outputs side by side.
-  constructor({ width = 1600, height = 1000, scale = 1, outputs = 1 } = {}) {
-    this.options = { width, height, scale, outputs };
+  // `outputs`: that many such outputs side by side. `config`: more lines of sway's config.
+  constructor({ width = 1600, height = 1000, scale = 1, outputs = 1, config = "" } = {}) {
+    this.options = { width, height, scale, outputs, config };
     this.children = [];
     this.output = "";
   }
@@ -192,7 +192,7 @@ class SwayWayland {
     // A plain colour no card pixel has, so that the card can be found in a screenshot.
     const outputLines = Array.from({ length: outputs }, (_, i) =>
       `output HEADLESS-${i + 1} resolution ${width}x${height} position ${(i * width) / scale} 0 scale ${scale} bg #ff00ff solid_color\n`);
-    fs.writeFileSync(config, `${outputLines.join("")}default_border none\n`);
+    fs.writeFileSync(config, `${outputLines.join("")}default_border none\n${this.options.config}`);
     const sway = spawn("setpriv", [`--reuid=${uid}`, `--regid=${gid}`, "--clear-groups", "sway", "-c", config], {
       env: { PATH: process.env.PATH, HOME: this.runtime, XDG_RUNTIME_DIR: this.runtime, WLR_BACKENDS: "headless",
              WLR_HEADLESS_OUTPUTS: String(outputs),
@@ -208,6 +208,8 @@ class SwayWayland {
       throw new Error(`sway did not start:\n${this.output}`);
     });
     this.waylandDisplay = path.join(this.runtime, socket);
+    // Its IPC socket, which sway names to the programs it starts.
+    this.swaySocket = path.join(this.runtime, await waitFor("sway's IPC socket", () => fs.readdirSync(this.runtime).find((name) => /^sway-ipc\..*\.sock$/.test(name)), 20000));
     await this.startPointer();
     return this;
   }
@@ -257,7 +259,13 @@ class SwayWayland {
   }
 
   env(extra = {}) {
-    return { ...process.env, DISPLAY: undefined, XDG_RUNTIME_DIR: this.runtime, WAYLAND_DISPLAY: this.waylandDisplay, ...extra };
+    return { ...process.env, DISPLAY: undefined, XDG_RUNTIME_DIR: this.runtime, WAYLAND_DISPLAY: this.waylandDisplay,
+             SWAYSOCK: this.swaySocket, ...extra };
+  }
+
+  // One of sway's commands ("bar mode invisible"), through its IPC socket.
+  command(text) {
+    execFileSync("swaymsg", [text], { env: { PATH: process.env.PATH, SWAYSOCK: this.swaySocket }, stdio: "ignore", timeout: 20000 });
   }
 
   // The whole output as {width, height, pixel(x, y) → [r, g, b]}, from grim.
