@@ -129,7 +129,13 @@ class MatrixDesktop extends Desktop {
   }
 
   async startSession() {
-    await KINDS[this.kind].start(this);
+    try {
+      await KINDS[this.kind].start(this);
+    } catch (error) {
+      // What the last program of the session said: a window manager that never came says why.
+      error.message += `\n${this.kind}'s last words: ${(this.sessionLog || "").split("\n").slice(-8).join("\n")}`;
+      throw error;
+    }
   }
 
   sessionEnv() {

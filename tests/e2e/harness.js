@@ -36,10 +36,22 @@ function withoutUnset(env) {
   return Object.fromEntries(Object.entries(env).filter(([, value]) => value !== undefined));
 }
 
-function freeDisplay() {
-  for (let n = 90 + Math.floor(Math.random() * 200); ; n++) {
-    if (!fs.existsSync(`/tmp/.X11-unix/X${n}`) && !fs.existsSync(`/tmp/.X${n}-lock`)) return n;
-  }
+// Xvfb on a display number it finds free itself: test files run side by side, and two that
+// chose the same free-looking number would share one server, a window manager waiting for the
+// other's to go.
+function startXServer(args) {
+  const server = spawn("Xvfb", ["-displayfd", "3", ...args], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+  const number = new Promise((resolve, reject) => {
+    let text = "";
+    server.stdio[3].setEncoding("utf8");
+    server.stdio[3].on("data", (data) => {
+      text += data;
+      if (text.includes("\n")) resolve(Number(text.trim()));
+    });
+    server.on("exit", (code, signal) => reject(new Error(`Xvfb ended (${code ?? signal}) before it took a display`)));
+  });
+  const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("timed out waiting for the X server")), 15000).unref());
+  return { server, number: Promise.race([number, timeout]) };
 }
 
 // The text of a string property in xprop's output, which escapes quotes, backslashes and, outside
@@ -78,11 +90,10 @@ class Desktop {
 
   async start() {
     this.busAddress = await this.startBus();
-    const n = freeDisplay();
-    this.display = `:${n}`;
     const { width, height, dpi } = this.options;
-    this.spawnChild("Xvfb", [this.display, "-screen", "0", `${width}x${height}x24`, "-noreset", "-nolisten", "tcp", "-dpi", String(dpi)]);
-    await waitFor("the X server", () => fs.existsSync(`/tmp/.X11-unix/X${n}`));
+    const { server, number } = startXServer(["-screen", "0", `${width}x${height}x24`, "-noreset", "-nolisten", "tcp", "-dpi", String(dpi)]);
+    this.children.push(server);
+    this.display = `:${await number}`;
     if (dpi !== 96) {
       spawnSync("xrdb", ["-merge"], { input: `Xft.dpi: ${dpi}\n`, env: this.env() });
     }
