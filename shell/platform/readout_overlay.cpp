@@ -38,6 +38,8 @@ bool ReadoutOverlay::place(const readout::Place& place)
     stopOnPageFrame_ = false;
     held_.reset();
     place_ = place;
+    if (place_.on)
+        replacesPage_ = pagePaintedBeneath();
     if (drawing() && !face_)
         face_ = std::make_unique<ReadoutFace>();
     if (!face_ || !face_->usable())
@@ -64,10 +66,15 @@ bool ReadoutOverlay::place(const readout::Place& place)
 
 bool ReadoutOverlay::drawing() const
 {
+    return place_.drawable(replacesPage_);
+}
+
+bool ReadoutOverlay::pagePaintedBeneath() const
+{
     // In software the page is painted into the window like any widget, beneath this one.
     auto* page = parentWidget()->findChild<QQuickWidget*>();
     const QSGRendererInterface* renderer = page ? page->quickWindow()->rendererInterface() : nullptr;
-    return place_.drawable(renderer && renderer->graphicsApi() == QSGRendererInterface::Software);
+    return renderer && renderer->graphicsApi() == QSGRendererInterface::Software;
 }
 
 QRect ReadoutOverlay::area() const

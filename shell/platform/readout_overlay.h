@@ -45,6 +45,7 @@ private:
     };
     void drawRun(QPainter& painter, const std::string& text, const readout::Run& run, Glyphs& glyphs);
     bool drawing() const;  // whether the program draws the digits placed
+    bool pagePaintedBeneath() const;  // whether this widget's pixels replace the page's
     bool takeBackdrop();
     QRect area() const;  // the patch, in the view
     void keepTicking();
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<ReadoutFace> face_;  // made when first needed: most runs never need it
     readout::Place place_;
     Pocket record_;
+    bool replacesPage_ = false;  // as found when the digits were last placed
     QRect patch_;     // the readout's box in device pixels, whole pixels outward
     QImage backdrop_; // the card under the box as the page drew it, without digits
     Glyphs whole_;
